@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test, plainly and under ASan + UBSan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+jobs=$(nproc)
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+for variant in release asan; do
+  echo "== $variant build" >&2
+  scripts/build.sh "$variant"
+  echo "== $variant tests" >&2
+  ctest --test-dir "build/$variant" -j "$jobs" --output-on-failure --timeout 900
+done
