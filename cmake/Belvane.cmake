@@ -56,3 +56,35 @@ function(belvane_add_gtest)
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "BELVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
+
+# A deliverable: its sources compiled once (position-independent, hidden
+# visibility: only what BV_EXPORT marks leaves the library), linked into the
+# shared library NAME and into the static library NAME_core, which the tests
+# link to reach the internals.
+#   belvane_deliverable(NAME name SOURCES ... DEPS target ... [PUBLIC_INCLUDE dir])
+function(belvane_deliverable)
+  cmake_parse_arguments(D "" "NAME" "SOURCES;DEPS;PUBLIC_INCLUDE" ${ARGN})
+  set(deps)
+  foreach(dep ${D_DEPS})
+    if(TARGET ${dep})
+      list(APPEND deps ${dep})
+    endif()
+  endforeach()
+  add_library(${D_NAME}_objs OBJECT ${D_SOURCES})
+  belvane_target_flags(${D_NAME}_objs)
+  set_target_properties(${D_NAME}_objs PROPERTIES
+    POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_libraries(${D_NAME}_objs PUBLIC belvane_records ${deps})
+  target_include_directories(${D_NAME}_objs PUBLIC ${D_PUBLIC_INCLUDE})
+
+  belvane_shared_library(${D_NAME} $<TARGET_OBJECTS:${D_NAME}_objs>)
+  target_link_libraries(${D_NAME} PUBLIC belvane_records ${deps})
+  target_include_directories(${D_NAME} PUBLIC ${D_PUBLIC_INCLUDE})
+
+  add_library(${D_NAME}_core STATIC $<TARGET_OBJECTS:${D_NAME}_objs>)
+  target_link_libraries(${D_NAME}_core PUBLIC belvane_records ${deps})
+  target_include_directories(${D_NAME}_core PUBLIC ${D_PUBLIC_INCLUDE})
+  if(BELVANE_SANITIZE)
+    target_link_options(${D_NAME}_core INTERFACE ${BELVANE_SANITIZER_FLAGS})
+  endif()
+endfunction()
