@@ -154,7 +154,8 @@ using namespace bvcrt;
 
 BV_EXPORT int toopen_mixed(FlujoSalida* s, const char16_t* path) {
   if (s == nullptr || s->manejador == kFlujoAusente) return static_cast<int>(kFlujoErrorDesconocido);
-  inicia(s, kFlujoDescarte, kBufferFichero);
+  // A failed open discards writes through the record's own buffer.
+  inicia(s, kFlujoDescarte, 0);
   if (path == nullptr || path[0] == 0) {
     s->estado = kFlujoNombreInvalido;
     return static_cast<int>(s->estado);
@@ -174,14 +175,9 @@ BV_EXPORT int toopen_mixed(FlujoSalida* s, const char16_t* path) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     s->estado = codigo_apertura(errno);
-    // The heap buffer is not needed to discard writes.
-    bv_free(s->buffer_propio);
-    s->buffer_propio = nullptr;
-    s->inicio = s->posicion = s->interno;
-    s->fin = s->interno + kFlujoInterno;
     return static_cast<int>(s->estado);
   }
-  s->manejador = static_cast<uint64_t>(fd);
+  inicia(s, static_cast<uint64_t>(fd), kBufferFichero);
   return 0;
 }
 
