@@ -1,0 +1,225 @@
+// FlujoSalida streams of BVcrt: opening files by UTF-16 path, the memory
+// formatter, the buffer protocol (to_internalflush) and closing, with every
+// write and close checked into the stream's error status.
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "bvcrt_flujo.h"
+#include "bvcrt_memoria.h"
+#include "flujo_interno.h"
+#include "utf.h"
+
+namespace bvcrt {
+namespace {
+
+constexpr size_t kBufferFichero = 64 * 1024;   // a file stream's buffer
+constexpr size_t kBufferFormateador = 1024;    // a formatter's front buffer
+
+void pon_error(FlujoSalida* s, uint32_t codigo) {
+  if (s->estado == kFlujoBien) s->estado = codigo;
+}
+
+// Fresh number format and counters; buffer from the heap, or the record's
+// own when the heap has none to give.
+void inicia(FlujoSalida* s, uint64_t manejador, size_t tam) {
+  s->manejador = manejador;
+  s->estado = kFlujoBien;
+  s->escritos = 0;
+  s->formato = 0;
+  s->decimales = 3;
+  s->cifras = 6;
+  s->relleno = ' ';
+  s->signo = 0;
+  s->reservado[0] = s->reservado[1] = 0;
+  s->memoria = nullptr;
+  s->memoria_usada = 0;
+  s->memoria_capacidad = 0;
+  s->buffer_propio = tam > 0 ? static_cast<uint8_t*>(bv_malloc(tam)) : nullptr;
+  if (s->buffer_propio != nullptr) {
+    s->inicio = s->buffer_propio;
+    s->fin = s->buffer_propio + tam;
+  } else {
+    s->inicio = s->interno;
+    s->fin = s->interno + kFlujoInterno;
+  }
+  s->posicion = s->inicio;
+}
+
+uint32_t codigo_apertura(int e) {
+  switch (e) {
+    case ENOENT:
+    case ENAMETOOLONG:
+    case EINVAL:
+    case ENOTDIR:
+    case EILSEQ:
+      return kFlujoNombreInvalido;
+    case EMFILE:
+    case ENFILE:
+      return kFlujoSinDescriptores;
+    case EACCES:
+    case EROFS:
+    case EISDIR:
+    case EPERM:
+    case ETXTBSY:
+      return kFlujoEscrituraProhibida;
+    default:
+      return kFlujoErrorDesconocido;
+  }
+}
+
+void escribe_fd(FlujoSalida* s, const uint8_t* p, size_t n) {
+  const int fd = static_cast<int>(s->manejador);
+  while (n > 0 && s->estado == kFlujoBien) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      pon_error(s, (errno == ENOSPC || errno == EDQUOT) ? kFlujoDiscoLleno : kFlujoErrorEscritura);
+      return;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+void escribe_memoria(FlujoSalida* s, const uint8_t* p, size_t n) {
+  if (s->estado != kFlujoBien || n == 0) return;
+  // One byte more than the content, for formatter_text's terminator.
+  const size_t necesario = s->memoria_usada + n + 1;
+  if (necesario > s->memoria_capacidad) {
+    size_t c = s->memoria_capacidad + s->memoria_capacidad / 2 + 64;
+    if (c < necesario) c = necesario;
+    void* nuevo = bv_realloc(s->memoria, c);
+    if (nuevo == nullptr) {
+      pon_error(s, kFlujoSinMemoria);
+      return;
+    }
+    s->memoria = static_cast<uint8_t*>(nuevo);
+    s->memoria_capacidad = c;
+  }
+  std::memcpy(s->memoria + s->memoria_usada, p, n);
+  s->memoria_usada += n;
+}
+
+// Writes out inicio..posicion without touching any field but estado.
+void vuelca(FlujoSalida* s) {
+  if (s->posicion <= s->inicio) return;
+  const size_t n = static_cast<size_t>(s->posicion - s->inicio);
+  if (s->manejador == kFlujoMemoria) escribe_memoria(s, s->inicio, n);
+  else if (s->manejador != kFlujoDescarte) escribe_fd(s, s->inicio, n);
+}
+
+// Ends any stream state: the stream keeps its status and discards writes.
+void descarta(FlujoSalida* s) {
+  bv_free(s->buffer_propio);
+  bv_free(s->memoria);
+  s->buffer_propio = nullptr;
+  s->memoria = nullptr;
+  s->memoria_usada = s->memoria_capacidad = 0;
+  s->manejador = kFlujoDescarte;
+  s->inicio = s->posicion = s->interno;
+  s->fin = s->interno + kFlujoInterno;
+}
+
+}  // namespace
+
+void vacia(FlujoSalida* s) {
+  vuelca(s);
+  s->escritos += static_cast<uint32_t>(s->posicion - s->inicio);
+  s->posicion = s->inicio;
+}
+
+void pon_bytes(FlujoSalida* s, const void* datos, size_t n) {
+  const auto* p = static_cast<const uint8_t*>(datos);
+  while (n > 0) {
+    if (s->posicion >= s->fin) vacia(s);
+    size_t libre = static_cast<size_t>(s->fin - s->posicion);
+    const size_t c = n < libre ? n : libre;
+    std::memcpy(s->posicion, p, c);
+    s->posicion += c;
+    p += c;
+    n -= c;
+  }
+}
+
+void pon_byte(FlujoSalida* s, uint8_t b) {
+  if (s->posicion >= s->fin) vacia(s);
+  *s->posicion++ = b;
+}
+
+}  // namespace bvcrt
+
+using namespace bvcrt;
+
+BV_EXPORT int toopen_mixed(FlujoSalida* s, const char16_t* path) {
+  if (s == nullptr || s->manejador == kFlujoAusente) return static_cast<int>(kFlujoErrorDesconocido);
+  // A failed open discards writes through the record's own buffer.
+  inicia(s, kFlujoDescarte, 0);
+  if (path == nullptr || path[0] == 0) {
+    s->estado = kFlujoNombreInvalido;
+    return static_cast<int>(s->estado);
+  }
+  std::string ruta;
+  try {
+    ruta = a_utf8(path);
+  } catch (...) {
+    s->estado = kFlujoErrorDesconocido;
+    return static_cast<int>(s->estado);
+  }
+  for (char& c : ruta)
+    if (c == '\\') c = '/';
+  int fd;
+  do {
+    fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    s->estado = codigo_apertura(errno);
+    return static_cast<int>(s->estado);
+  }
+  inicia(s, static_cast<uint64_t>(fd), kBufferFichero);
+  return 0;
+}
+
+BV_EXPORT int SetupFormatter(FlujoSalida* s) {
+  if (s == nullptr || s->manejador == kFlujoAusente) return static_cast<int>(kFlujoErrorDesconocido);
+  inicia(s, kFlujoMemoria, kBufferFormateador);
+  return 0;
+}
+
+BV_EXPORT void to_internalflush(FlujoSalida* s) {
+  if (flujo_ausente(s)) return;
+  vuelca(s);
+}
+
+BV_EXPORT int toclose_generic(FlujoSalida* s) {
+  if (flujo_ausente(s)) return 0;
+  if (s->manejador == kFlujoDescarte) return static_cast<int>(s->estado);
+  vacia(s);
+  if (s->manejador != kFlujoMemoria) {
+    if (::close(static_cast<int>(s->manejador)) != 0 && errno != EINTR) pon_error(s, kFlujoErrorCierre);
+  }
+  descarta(s);
+  return static_cast<int>(s->estado);
+}
+
+BV_EXPORT const char* formatter_text(FlujoSalida* s, size_t* longitud) {
+  if (longitud) *longitud = 0;
+  if (flujo_ausente(s) || s->manejador != kFlujoMemoria) return nullptr;
+  vacia(s);
+  if (s->memoria == nullptr) {
+    static const char vacio[] = "";  // nothing written yet (or no memory)
+    return vacio;
+  }
+  s->memoria[s->memoria_usada] = 0;  // room kept by escribe_memoria
+  if (longitud) *longitud = s->memoria_usada;
+  return reinterpret_cast<const char*>(s->memoria);
+}
+
+BV_EXPORT void formatter_restart(FlujoSalida* s) {
+  if (flujo_ausente(s) || s->manejador != kFlujoMemoria) return;
+  s->memoria_usada = 0;
+  s->escritos = 0;
+  s->posicion = s->inicio;
+  if (s->estado == kFlujoSinMemoria) s->estado = kFlujoBien;
+}

@@ -1,0 +1,224 @@
+// FlujoSalida streams of BVcrt: files written and read back with their byte
+// counts, the caller's direct-append protocol, a full device reported after
+// close, the open codes, absent streams, the memory formatter and the writers.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "BVcrt.h"
+
+namespace {
+
+std::u16string u16(const std::string& s) { return std::u16string(s.begin(), s.end()); }  // ASCII only
+
+std::string lee(const std::string& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+class Streams : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char plantilla[] = "/tmp/bvcrt_flujo_XXXXXX";
+    ASSERT_NE(mkdtemp(plantilla), nullptr);
+    dir_ = plantilla;
+  }
+  void TearDown() override {
+    bvcrt_falla_asignacion(0, 0);
+    std::string orden = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(orden.c_str()), 0);
+  }
+  std::string dir_;
+};
+
+// Direct append the way callers outside the runtime do it.
+void anade_directo(FlujoSalida* s, uint8_t b) {
+  if (s->posicion == s->fin) {
+    to_internalflush(s);
+    s->escritos += static_cast<uint32_t>(s->posicion - s->inicio);
+    s->posicion = s->inicio;
+  }
+  *s->posicion++ = b;
+}
+
+TEST_F(Streams, WrittenAndReadBackWithByteCounts) {
+  const std::string ruta = dir_ + "/a.txt";
+  FlujoSalida s{};
+  ASSERT_EQ(toopen_mixed(&s, u16(ruta).c_str()), 0);
+  EXPECT_EQ(s.relleno, ' ');
+  EXPECT_EQ(s.signo, 0);
+  EXPECT_EQ(s.formato, 0u);
+  std::string esperado;
+  // Enough to pass through the buffer several times, mixing writers with direct appends.
+  for (int i = 0; i < 30000; ++i) {
+    towrite8(&s, 'u', static_cast<unsigned>(i), ' ', 's', "ab", 'c', 'Z', '\n', 0);
+    esperado += std::to_string(i) + " abZ\n";
+    anade_directo(&s, static_cast<uint8_t>('0' + i % 10));
+    esperado += static_cast<char>('0' + i % 10);
+  }
+  const uint64_t total = s.escritos + static_cast<uint64_t>(s.posicion - s.inicio);
+  EXPECT_EQ(total, esperado.size());
+  EXPECT_EQ(toclose_generic(&s), 0);
+  EXPECT_EQ(s.estado, 0u);
+  EXPECT_EQ(s.escritos, esperado.size());
+  EXPECT_EQ(lee(ruta), esperado);
+  // Closed: further writes are harmless and change nothing on disk.
+  towrite8_string(&s, "more");
+  EXPECT_EQ(toclose_generic(&s), 0);
+  EXPECT_EQ(lee(ruta), esperado);
+}
+
+TEST_F(Streams, FlushTouchesNoCounterOrPointer) {
+  FlujoSalida s{};
+  ASSERT_EQ(toopen_mixed(&s, u16(dir_ + "/b.txt").c_str()), 0);
+  towrite8_string(&s, "hello");
+  const FlujoSalida antes = s;
+  to_internalflush(&s);
+  EXPECT_EQ(s.posicion, antes.posicion);
+  EXPECT_EQ(s.inicio, antes.inicio);
+  EXPECT_EQ(s.escritos, antes.escritos);
+  s.escritos += static_cast<uint32_t>(s.posicion - s.inicio);
+  s.posicion = s.inicio;
+  EXPECT_EQ(lee(dir_ + "/b.txt"), "hello");
+  EXPECT_EQ(toclose_generic(&s), 0);
+  EXPECT_EQ(lee(dir_ + "/b.txt"), "hello");
+}
+
+TEST_F(Streams, FullDeviceShowsInStatusAfterClose) {
+  FlujoSalida s{};
+  ASSERT_EQ(toopen_mixed(&s, u"/dev/full"), 0);
+  towrite8_string(&s, "x");
+  EXPECT_EQ(toclose_generic(&s), static_cast<int>(kFlujoDiscoLleno));
+  EXPECT_EQ(s.estado, kFlujoDiscoLleno);
+}
+
+TEST_F(Streams, OpenCodes) {
+  {
+    std::ofstream(dir_ + "/fichero") << "x";
+  }
+  mkdir((dir_ + "/sub").c_str(), 0755);
+  struct Caso {
+    std::string ruta;
+    int codigo;
+  } casos[] = {
+      {dir_ + "/missing/x.txt", 2},           // ENOENT
+      {dir_ + "/fichero/x.txt", 2},           // ENOTDIR: a regular file as a directory
+      {dir_ + "/" + std::string(300, 'n'), 2},  // ENAMETOOLONG
+      {"", 2},                                // empty name
+      {dir_ + "/sub", 4},                     // EISDIR
+      {dir_ + "\\sub\\ok.txt", 0},            // backslashes accepted
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.ruta);
+    FlujoSalida s{};
+    EXPECT_EQ(toopen_mixed(&s, u16(c.ruta).c_str()), c.codigo);
+    EXPECT_EQ(s.estado, static_cast<uint32_t>(c.codigo));
+    // Writes after a failed open are harmless, direct appends included.
+    towrite8_string(&s, "text");
+    for (int i = 0; i < 500; ++i) anade_directo(&s, 'q');
+    EXPECT_EQ(toclose_generic(&s), c.codigo);
+  }
+  EXPECT_EQ(lee(dir_ + "/sub/ok.txt"), "text" + std::string(500, 'q'));
+}
+
+TEST_F(Streams, AbsentStreamIsNeverTouched) {
+  FlujoSalida s;
+  std::memset(&s, 0xAB, sizeof s);
+  s.manejador = kFlujoAusente;
+  FlujoSalida copia;
+  std::memcpy(&copia, &s, sizeof s);
+  towrite8_string(&s, "a");
+  towrite8(&s, 's', "b", 'u', 1u, 'f', 1.0, 'w', u"c", 'c', 'd', 0);
+  towrite8_many_strings(&s, "a", "b", nullptr);
+  towrite8_double(&s, 1.5);
+  towrite8_aligned_string(&s, "x", 10);
+  towrite8_string16_utf8(&s, u"x");
+  toput_utf8char(&s, 0x20AC);
+  to_internalflush(&s);
+  toclose_generic(&s);
+  EXPECT_EQ(std::memcmp(&s, &copia, sizeof s), 0);
+  towrite8_string(nullptr, "a");
+}
+
+TEST_F(Streams, WritersThroughFormatter) {
+  FlujoSalida s{};
+  ASSERT_EQ(SetupFormatter(&s), 0);
+  struct Caso {
+    void (*escribe)(FlujoSalida*);
+    const char* esperado;
+  } casos[] = {
+      {[](FlujoSalida* f) { towrite8_string(f, "abc"); }, "abc"},
+      {[](FlujoSalida* f) { towrite8_many_strings(f, "a", "", "bc", nullptr); }, "abc"},
+      {[](FlujoSalida* f) { towrite8_uint(f, 4294967295u); }, "4294967295"},
+      {[](FlujoSalida* f) { towrite8_aligned_uint(f, 42, 5); }, "   42"},
+      {[](FlujoSalida* f) { towrite8_aligned_string(f, "abc", 2); }, "abc"},
+      {[](FlujoSalida* f) { f->relleno = '*'; towrite8_aligned_string(f, "ab", 4); f->relleno = ' '; }, "**ab"},
+      {[](FlujoSalida* f) { towrite8_aligned_double(f, -1.5, 8); }, "  -1.500"},
+      {[](FlujoSalida* f) { towrite8_double(f, 2.0); }, "2.000"},
+      {[](FlujoSalida* f) { towrite8_string16_utf8(f, u"\u00f1\u20ac\U0001F600"); }, "\xc3\xb1\xe2\x82\xac\xf0\x9f\x98\x80"},
+      {[](FlujoSalida* f) { towrite8_string16_utf8(f, u"a\xD800z"); }, "a\xef\xbf\xbdz"},
+      {[](FlujoSalida* f) { towrite8_string16_charred(f, u"a\u00e9\u0141"); }, "a\xe9\x41"},
+      {[](FlujoSalida* f) { toput_utf8char(f, 0x10FFFF); toput_utf8char(f, 0xDC00); }, "\xf4\x8f\xbf\xbf\xef\xbf\xbd"},
+      {[](FlujoSalida* f) { towrite8(f, 's', "x=", 'f', 0.25, ' ', 'u', 7u, 'w', u"\u00e9", 'c', '!', '\n', 0x20AC, 0); },
+       "x=0.250 7\xc3\xa9!\n\xe2\x82\xac"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.esperado);
+    formatter_restart(&s);
+    c.escribe(&s);
+    size_t n = 0;
+    const char* t = formatter_text(&s, &n);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(std::string(t, n), c.esperado);
+  }
+  EXPECT_EQ(toclose_generic(&s), 0);
+}
+
+TEST_F(Streams, FormatterGrowsAndSurvivesAllocationFailure) {
+  FlujoSalida s{};
+  ASSERT_EQ(SetupFormatter(&s), 0);
+  std::string esperado;
+  for (int i = 0; i < 5000; ++i) {
+    towrite8_uint(&s, static_cast<uint32_t>(i));
+    esperado += std::to_string(i);
+  }
+  size_t n = 0;
+  EXPECT_EQ(std::string(formatter_text(&s, &n)), esperado);
+  EXPECT_EQ(n, esperado.size());
+  toclose_generic(&s);
+
+  // No heap buffer at all: the record's own buffer is used; growth of the
+  // memory then fails and shows in the status.
+  bvcrt_falla_asignacion(1, 1);
+  FlujoSalida f{};
+  EXPECT_EQ(SetupFormatter(&f), 0);
+  for (int i = 0; i < 100; ++i) towrite8_string(&f, "0123456789");
+  EXPECT_EQ(f.estado, kFlujoSinMemoria);
+  bvcrt_falla_asignacion(0, 0);
+  EXPECT_EQ(toclose_generic(&f), static_cast<int>(kFlujoSinMemoria));
+}
+
+TEST_F(Streams, FileWithoutHeapBufferStillWritesEverything) {
+  const std::string ruta = dir_ + "/c.txt";
+  bvcrt_falla_asignacion(1, 1);
+  FlujoSalida s{};
+  ASSERT_EQ(toopen_mixed(&s, u16(ruta).c_str()), 0);
+  std::string esperado;
+  for (int i = 0; i < 1000; ++i) {
+    towrite8_uint(&s, static_cast<uint32_t>(i));
+    esperado += std::to_string(i);
+  }
+  bvcrt_falla_asignacion(0, 0);
+  EXPECT_EQ(toclose_generic(&s), 0);
+  EXPECT_EQ(lee(ruta), esperado);
+}
+
+}  // namespace
