@@ -1,0 +1,63 @@
+// BVinvsim_dbl / BVinvsim_fl: inverse of a symmetric positive-definite matrix
+// given by its row-major upper triangle, through a Cholesky factor. Called by
+// the sparse block solver, the split GPS/INS adjustment and the large-rotation
+// similarity estimator. Storage mapping: lapack_adaptador.h.
+#include <cmath>
+#include <cstddef>
+
+#include "BVmatrices.h"
+#include "lapack_adaptador.h"
+
+namespace {
+
+using bvmatrices::ResultadoLapack;
+
+template <typename T>
+int singular(T* m, size_t elementos) {
+  for (size_t i = 0; i < elementos; ++i) m[i] = T(0);
+  return kBVMatricesSingular;
+}
+
+template <typename T>
+int invierte_simetrica(T* m, uint32_t n, int (*pivote_singular)(T, T)) {
+  if (n == 0) return kBVMatricesHecho;
+  if (n > bvmatrices::kOrdenMaximoLapack) return kBVMatricesSingular;
+  const size_t orden = n;
+  const size_t elementos = orden * orden;
+
+  for (size_t i = 0; i < orden; ++i)
+    for (size_t j = i; j < orden; ++j)
+      if (!std::isfinite(m[i * orden + j])) return singular(m, elementos);
+
+  if (bvmatrices::factoriza_cholesky(m, n) != ResultadoLapack::kHecho) return singular(m, elementos);
+
+  // Row k of the factor sits in row-major column k. Its squares add up to the
+  // original diagonal a_kk (A = L L^T), up to rounding of order n * epsilon
+  // relative, so the pivot test needs no copy of the diagonal.
+  for (size_t k = 0; k < orden; ++k) {
+    T diagonal = T(0);
+    for (size_t j = 0; j <= k; ++j) {
+      const T l = m[j * orden + k];
+      diagonal += l * l;
+    }
+    const T lkk = m[k * orden + k];
+    if (pivote_singular(lkk * lkk, diagonal)) return singular(m, elementos);
+  }
+
+  if (bvmatrices::invierte_desde_cholesky(m, n) != ResultadoLapack::kHecho) return singular(m, elementos);
+
+  // A tiny but accepted pivot of a badly scaled matrix can still overflow.
+  for (size_t i = 0; i < orden; ++i)
+    for (size_t j = i; j < orden; ++j)
+      if (!std::isfinite(m[i * orden + j])) return singular(m, elementos);
+
+  for (size_t i = 0; i < orden; ++i)
+    for (size_t j = i + 1; j < orden; ++j) m[j * orden + i] = m[i * orden + j];
+  return kBVMatricesHecho;
+}
+
+}  // namespace
+
+BV_EXPORT int BVinvsim_dbl(double* m, uint32_t n) { return invierte_simetrica<double>(m, n, BVpivote_singular_dbl); }
+
+BV_EXPORT int BVinvsim_fl(float* m, uint32_t n) { return invierte_simetrica<float>(m, n, BVpivote_singular_fl); }

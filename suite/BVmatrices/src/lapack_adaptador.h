@@ -1,0 +1,39 @@
+// The only door to LAPACK: Cholesky factor, inverse from the factor, and the
+// packed factor and solve, in double and float. Every LAPACK info value is
+// translated here; callers never see LAPACK's conventions.
+#pragma once
+#include <cstdint>
+
+namespace bvmatrices {
+
+enum class ResultadoLapack {
+  kHecho,             // info == 0
+  kNoDefinida,        // info > 0: a leading minor is not positive definite (the data)
+  kArgumentoIlegal,   // info < 0: our bug; never expected
+};
+
+// Largest order handed to LAPACK (its integers are 32-bit).
+inline constexpr uint32_t kOrdenMaximoLapack = 0x7FFFFFFFu;
+
+// Dense factor A = L L^T in place. The matrix is n x n, row-major, and only its
+// upper triangle is used: that is LAPACK's column-major lower triangle, so the
+// factor's row k (L_k0..L_kk) lands in row-major column k, rows 0..k
+// (a[j*n + k], j <= k). The strictly lower row-major part is not touched.
+ResultadoLapack factoriza_cholesky(double* a, uint32_t n);
+ResultadoLapack factoriza_cholesky(float* a, uint32_t n);
+
+// From the factor above, the inverse into the same (row-major upper) triangle.
+ResultadoLapack invierte_desde_cholesky(double* a, uint32_t n);
+ResultadoLapack invierte_desde_cholesky(float* a, uint32_t n);
+
+// Packed factor in place: row-major lower packed (i*(i+1)/2 + j, j <= i) is
+// LAPACK's column-major upper packed, so this is the 'U' form, A = U^T U with
+// U's column k = our packed row k.
+ResultadoLapack factoriza_cholesky_empaquetada(double* ap, uint32_t n);
+ResultadoLapack factoriza_cholesky_empaquetada(float* ap, uint32_t n);
+
+// One right-hand side b (n values, in place) solved with the packed factor.
+ResultadoLapack resuelve_cholesky_empaquetada(const double* ap, uint32_t n, double* b);
+ResultadoLapack resuelve_cholesky_empaquetada(const float* ap, uint32_t n, float* b);
+
+}  // namespace bvmatrices
