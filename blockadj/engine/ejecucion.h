@@ -57,6 +57,17 @@ extern const DescripcionFase kFases[13];
 
 Fin fase_ficheros(EstadoAjuste& e);  // phase 1: input files (lectura_*.cpp)
 
+// Tests look at the data sets between phases: called after every phase that
+// ends with Fin::kSigue, with the phase number (1-based). Null: none.
+using ObservadorFase = void (*)(EstadoAjuste&, int fase);
+void pon_observador_fase(ObservadorFase f);
+
+// GPS/INS group ids: the first set's negative id -> -1; later -2 -> the previous
+// set's id, other ids below -1 -> -1. Returns 1 when some id is not -1.
+uint32_t normaliza_grupos(EntradaGrupoNAV* tabla, uint32_t n);
+// Observation type of a set after the host's defaults (GPS and INS alike).
+uint8_t tipo_efectivo(uint8_t tipo, int32_t id_grupo, uint32_t& forzado, int32_t unico, int32_t por_defecto);
+
 // The module's run state (one run at a time).
 EstadoAjuste& estado_modulo();
 

@@ -158,6 +158,12 @@ Fin entrada(EstadoAjuste& e) {
 
 }  // namespace
 
+namespace {
+ObservadorFase g_observador = nullptr;
+}
+
+void pon_observador_fase(ObservadorFase f) { g_observador = f; }
+
 int32_t ejecuta_ajuste(const ArgumentosAjuste& a) {
   EstadoAjuste& e = estado_modulo();
   e = EstadoAjuste{};
@@ -173,6 +179,7 @@ int32_t ejecuta_ajuste(const ArgumentosAjuste& a) {
     }
     fin = f.funcion(e);
     if (fin != Fin::kSigue) return termina(e, fin);
+    if (g_observador != nullptr) g_observador(e, static_cast<int>(&f - kFases) + 1);
   }
   return termina_bien(e);
 }

@@ -90,8 +90,7 @@ struct OpcionesSalida {
   char16_t unidad_foto[6];     // +0x08 unit text of photo coordinates
   char16_t unidad_medida[6];   // +0x14 unit text of the measurements
   char16_t unidad_terreno[6];  // +0x20 unit text of terrain coordinates
-  uint8_t reservado1[4];
-  int8_t decimales[9];         // +0x30.. output decimal settings
+  int8_t decimales[9];         // +0x2c..+0x34 output decimal settings
   uint8_t reservado2[3];
   uint8_t min_puntos_par;      // +0x38
   uint8_t clase_par;           // +0x39
@@ -114,7 +113,7 @@ struct OpcionesSalida {
 static_assert(offsetof(OpcionesSalida, unidad_foto) == 0x08);
 static_assert(offsetof(OpcionesSalida, unidad_medida) == 0x14);
 static_assert(offsetof(OpcionesSalida, unidad_terreno) == 0x20);
-static_assert(offsetof(OpcionesSalida, decimales) == 0x2c + 4);
+static_assert(offsetof(OpcionesSalida, decimales) == 0x2c);
 static_assert(offsetof(OpcionesSalida, min_puntos_par) == 0x38);
 static_assert(offsetof(OpcionesSalida, bits_pares) == 0x40);
 static_assert(offsetof(OpcionesSalida, dir_vexo) == 0x48);

@@ -12,10 +12,17 @@
 
 namespace readlib {
 
+// The offending token is copied: the file's text is gone by the time the
+// error is written.
 struct FalloLinea {
   uint32_t linea;
   Motivo motivo;
-  std::string_view token;
+  char token[65];
+  uint8_t n;
+  FalloLinea(uint32_t l, Motivo m, std::string_view t) : linea(l), motivo(m), token{}, n(0) {
+    for (char c : t.substr(0, 64)) token[n++] = c;
+  }
+  std::string_view texto() const { return std::string_view(token, n); }
 };
 struct FalloArgumento {
   int64_t valor;
@@ -50,7 +57,7 @@ int32_t ejecuta_lector(const char16_t* ruta, F&& cuerpo) noexcept {
   try {
     return cuerpo();
   } catch (const FalloLinea& f) {
-    error_en_linea(g.buffer, g.capacidad, g.idioma, ruta, f.linea, f.motivo, f.token);
+    error_en_linea(g.buffer, g.capacidad, g.idioma, ruta, f.linea, f.motivo, f.texto());
     return kReadlibContenido;
   } catch (const FalloArgumento& f) {
     error_argumento(g.buffer, g.capacidad, g.idioma, ruta, f.valor);
