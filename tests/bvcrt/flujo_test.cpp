@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "BVcrt.h"
@@ -114,6 +115,7 @@ TEST_F(Streams, OpenCodes) {
       {dir_ + "/" + std::string(300, 'n'), 2},  // ENAMETOOLONG
       {"", 2},                                // empty name
       {dir_ + "/sub", 4},                     // EISDIR
+      {"/sys/bvcrt_no_such_file", 4},         // EACCES (or EROFS) even for root: sysfs takes no new files
       {dir_ + "\\sub\\ok.txt", 0},            // backslashes accepted
   };
   for (const Caso& c : casos) {
@@ -146,6 +148,18 @@ TEST_F(Streams, AbsentStreamIsNeverTouched) {
   toclose_generic(&s);
   EXPECT_EQ(std::memcmp(&s, &copia, sizeof s), 0);
   towrite8_string(nullptr, "a");
+}
+
+// A zero-filled record that was never opened: nothing is written through its
+// null pointers, and closing it neither closes descriptor 0 nor reports success.
+TEST_F(Streams, NeverOpenedRecordIsSafe) {
+  FlujoSalida s{};
+  towrite8_string(&s, "a");
+  towrite8(&s, 'f', 1.0, '\n', 0);
+  to_internalflush(&s);
+  EXPECT_EQ(formatter_text(&s, nullptr), nullptr);
+  EXPECT_EQ(toclose_generic(&s), static_cast<int>(kFlujoCerrado));
+  EXPECT_NE(fcntl(0, F_GETFD), -1);
 }
 
 TEST_F(Streams, WritersThroughFormatter) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
-#include <set>
+#include <thread>
 #include <vector>
 
 #include "BVcrt.h"
@@ -174,6 +174,26 @@ TEST_F(Lists, MovingABlockToAnotherList) {
   free_plist(a);
   EXPECT_EQ(plist_count(b), 1u);
   free_plist(b);
+}
+
+// Several host threads with a list each, making and ending lists meanwhile:
+// the table's mutex keeps every registration (ASan/UBSan see no race damage).
+TEST_F(Lists, SeveralThreadsWithTheirOwnLists) {
+  std::vector<std::thread> hilos;
+  std::vector<uint32_t> cuentas(4, 0);
+  for (int h = 0; h < 4; ++h) {
+    hilos.emplace_back([h, &cuentas] {
+      for (int vuelta = 0; vuelta < 20; ++vuelta) {
+        const ListaPunteros l = get_new_plist();
+        if (l == kListaNinguna) return;
+        for (int i = 0; i < 50; ++i) addto_delete(l, bv_malloc(16));
+        cuentas[static_cast<size_t>(h)] += plist_count(l);
+        free_plist(l);
+      }
+    });
+  }
+  for (auto& t : hilos) t.join();
+  for (uint32_t c : cuentas) EXPECT_EQ(c, 20u * 50u);
 }
 
 // Every allocation of a registration sequence failed in turn: each failing

@@ -17,6 +17,10 @@
 //   discarded; the caller reads `estado` after toclose_generic.
 // - A stream opened here starts fresh: formato 0, decimales 3, cifras 6,
 //   relleno ' ', signo 0, escritos 0, estado 0 (or the open code).
+// - An open stream's buffer pointers may address the record itself: never
+//   copy or move the record while it is open; pass its address.
+// - escritos is a u32 (as callers expect): it wraps past 4 GiB; the file is
+//   written whole regardless.
 
 // Creates or replaces the file (UTF-16 path; '/' or '\\' separators; written
 // to disk as UTF-8, mode 0666 before umask). The record's previous content is

@@ -51,12 +51,12 @@ void entero(FlujoSalida* s, uint32_t v) {
 using namespace bvcrt;
 
 BV_EXPORT void towrite8_string(FlujoSalida* s, const char* text) {
-  if (flujo_ausente(s) || text == nullptr) return;
+  if (!utilizable(s) || text == nullptr) return;
   pon_bytes(s, text, std::strlen(text));
 }
 
 BV_EXPORT void towrite8_many_strings(FlujoSalida* s, ...) {
-  if (flujo_ausente(s)) return;
+  if (!utilizable(s)) return;
   va_list ap;
   va_start(ap, s);
   for (const char* t = va_arg(ap, const char*); t != nullptr; t = va_arg(ap, const char*))
@@ -65,51 +65,51 @@ BV_EXPORT void towrite8_many_strings(FlujoSalida* s, ...) {
 }
 
 BV_EXPORT void towrite8_string16_charred(FlujoSalida* s, const char16_t* text) {
-  if (flujo_ausente(s) || text == nullptr) return;
+  if (!utilizable(s) || text == nullptr) return;
   for (const char16_t* p = text; *p != 0; ++p) pon_byte(s, static_cast<uint8_t>(*p & 0xFF));
 }
 
 BV_EXPORT void towrite8_string16_utf8(FlujoSalida* s, const char16_t* text) {
-  if (flujo_ausente(s)) return;
+  if (!utilizable(s)) return;
   cadena16_utf8(s, text);
 }
 
 BV_EXPORT void toput_utf8char(FlujoSalida* s, uint32_t cp) {
-  if (flujo_ausente(s)) return;
+  if (!utilizable(s)) return;
   char o[4];
   pon_bytes(s, o, codifica8(cp, o));
 }
 
 BV_EXPORT void towrite8_uint(FlujoSalida* s, uint32_t value) {
-  if (flujo_ausente(s)) return;
+  if (!utilizable(s)) return;
   entero(s, value);
 }
 
 BV_EXPORT void towrite8_double(FlujoSalida* s, double value) {
-  if (flujo_ausente(s)) return;
+  if (!utilizable(s)) return;
   doble(s, value);
 }
 
 BV_EXPORT void towrite8_aligned_uint(FlujoSalida* s, uint32_t value, uint32_t ancho) {
-  if (flujo_ausente(s)) return;
+  if (!utilizable(s)) return;
   char t[10];
   alineado(s, t, texto_uint(t, value), ancho);
 }
 
 BV_EXPORT void towrite8_aligned_double(FlujoSalida* s, double value, uint32_t ancho) {
-  if (flujo_ausente(s)) return;
+  if (!utilizable(s)) return;
   char t[kBvTextoNumeroMax];
   alineado(s, t, formatea_double(t, value, s->formato, s->decimales, s->cifras, s->signo), ancho);
 }
 
 BV_EXPORT void towrite8_aligned_string(FlujoSalida* s, const char* text, uint32_t ancho) {
-  if (flujo_ausente(s)) return;
+  if (!utilizable(s)) return;
   if (text == nullptr) text = "";
   alineado(s, text, std::strlen(text), ancho);
 }
 
 BV_EXPORT void towrite8(FlujoSalida* s, int code, ...) {
-  if (flujo_ausente(s)) return;
+  if (!utilizable(s)) return;
   va_list ap;
   va_start(ap, code);
   for (int c = code; c != 0; c = va_arg(ap, int)) {

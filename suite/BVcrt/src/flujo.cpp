@@ -188,12 +188,16 @@ BV_EXPORT int SetupFormatter(FlujoSalida* s) {
 }
 
 BV_EXPORT void to_internalflush(FlujoSalida* s) {
-  if (flujo_ausente(s)) return;
+  if (!utilizable(s)) return;
   vuelca(s);
 }
 
 BV_EXPORT int toclose_generic(FlujoSalida* s) {
   if (flujo_ausente(s)) return 0;
+  if (!utilizable(s)) {
+    pon_error(s, kFlujoCerrado);
+    return static_cast<int>(s->estado);
+  }
   if (s->manejador == kFlujoDescarte) return static_cast<int>(s->estado);
   vacia(s);
   if (s->manejador != kFlujoMemoria) {
@@ -205,7 +209,7 @@ BV_EXPORT int toclose_generic(FlujoSalida* s) {
 
 BV_EXPORT const char* formatter_text(FlujoSalida* s, size_t* longitud) {
   if (longitud) *longitud = 0;
-  if (flujo_ausente(s) || s->manejador != kFlujoMemoria) return nullptr;
+  if (!utilizable(s) || s->manejador != kFlujoMemoria) return nullptr;
   vacia(s);
   if (s->memoria == nullptr) {
     static const char vacio[] = "";  // nothing written yet (or no memory)
@@ -217,7 +221,7 @@ BV_EXPORT const char* formatter_text(FlujoSalida* s, size_t* longitud) {
 }
 
 BV_EXPORT void formatter_restart(FlujoSalida* s) {
-  if (flujo_ausente(s) || s->manejador != kFlujoMemoria) return;
+  if (!utilizable(s) || s->manejador != kFlujoMemoria) return;
   s->memoria_usada = 0;
   s->escritos = 0;
   s->posicion = s->inicio;

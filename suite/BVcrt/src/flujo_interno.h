@@ -7,6 +7,13 @@
 #include "flujo_salida.h"
 
 namespace bvcrt {
+// A stream the writers may use: present, and set up by toopen_mixed or
+// SetupFormatter (a zero-filled record never opened has no buffer and is
+// left alone rather than written through a null pointer or closing fd 0).
+inline bool utilizable(const FlujoSalida* s) {
+  if (flujo_ausente(s) || s->inicio == nullptr || s->posicion == nullptr || s->fin == nullptr) return false;
+  return s->manejador >= kFlujoDescarte || s->manejador <= 0x7FFFFFFFu;
+}
 // Writes out the buffer, counts it and resets the position (the caller's protocol).
 void vacia(FlujoSalida* s);
 void pon_bytes(FlujoSalida* s, const void* datos, size_t n);

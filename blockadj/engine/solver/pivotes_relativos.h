@@ -1,0 +1,22 @@
+// Inversion of the solver's symmetric blocks through BVinvsim_dbl, with the
+// relative pivot test of BVpivote_singular_dbl applied against the diagonal
+// of the matrix as it was assembled, so that a datum defect (a pivot that the
+// elimination has reduced to rounding noise) is reported as singular.
+#pragma once
+#include <cstdint>
+
+namespace solver_bloques {
+
+// Inverts the symmetric matrix m (order n, row-major; upper triangle read,
+// full inverse written) and checks it: for every unknown q the smallest pivot
+// it can have, 1 / inverse[q][q] (its pivot when eliminated last), is tested
+// by BVpivote_singular_dbl against diagonal_original[q]. Returns kSolverBien
+// or kSolverSingular (also for NaN or infinite input); on kSolverSingular the
+// contents of m are unspecified. diagonal_original may be null: then only
+// BVinvsim_dbl's own test applies.
+int32_t invierte_comprobada(double* m, uint32_t n, const double* diagonal_original);
+
+// The test alone on an inverse already formed (full storage, order n).
+int32_t comprueba_inversa(const double* inversa, uint32_t n, const double* diagonal_original);
+
+}  // namespace solver_bloques
