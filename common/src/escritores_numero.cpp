@@ -110,8 +110,10 @@ void escribe_angulo_sexagesimal(FlujoSalida* s, double a, uint16_t marca_minuto,
     a += 0.0001388888;
   } else {
     nivel = kFraccion;
-    int n = static_cast<int>(std::floor(p + 3.5563035f));
-    if (n < -kMaxDigitos) n = -kMaxDigitos;
+    // Clamped before the conversion: huge decimal or figure counts must not
+    // overflow the integer.
+    const float q = std::floor(p + 3.5563035f);
+    const int n = q < -kMaxDigitos ? -kMaxDigitos : static_cast<int>(q);
     a += static_cast<double>(potencia_diez(n)) * 0.0001388888;
     d = -n;
   }

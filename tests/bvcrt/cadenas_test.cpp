@@ -235,6 +235,27 @@ TEST(ReadNumber, Table) {
   EXPECT_TRUE(std::isnan(vfdouble___str8(&nulo)));
 }
 
+// Random decimal texts read as the C library's strtod reads them in the C locale.
+TEST(ReadNumber, MatchesStrtodOnRandomTexts) {
+  std::mt19937 rng(31);
+  const char* signos[] = {"", "-", "+"};
+  for (int i = 0; i < 3000; ++i) {
+    std::string t = signos[rng() % 3];
+    const int enteros = static_cast<int>(rng() % 25), fraccion = static_cast<int>(rng() % 25);
+    for (int k = 0; k < enteros; ++k) t += static_cast<char>('0' + rng() % 10);
+    if (fraccion > 0 || enteros == 0) t += '.';
+    for (int k = 0; k < fraccion || (enteros == 0 && k == 0); ++k) t += static_cast<char>('0' + rng() % 10);
+    if (rng() % 2) t += "e" + std::string(signos[rng() % 3]) + std::to_string(rng() % 330);
+    SCOPED_TRACE(t);
+    char* fin_ref = nullptr;
+    const double ref = std::strtod(t.c_str(), &fin_ref);
+    const char* p = t.c_str();
+    const double v = vfdouble___str8(&p);
+    ASSERT_EQ(v, ref);
+    ASSERT_EQ(p, fin_ref);
+  }
+}
+
 // What the writers print, the reader reads back exactly at 17 significant figures.
 TEST(ReadNumber, RoundTripWithTheFormatter) {
   std::mt19937_64 rng(5);

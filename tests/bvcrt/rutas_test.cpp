@@ -3,7 +3,10 @@
 // directory creation, file class, file copy and the sorted directory search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fnmatch.h>
+#include <random>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -178,6 +181,31 @@ TEST_F(Disk, DirectorySearchIsSortedAndCaseInsensitive) {
   findnextfile_end16(h);
   bvcrt_falla_asignacion(1, 0);
   EXPECT_EQ(findnextfile_start16(u16(dir_ + "/*").c_str()), nullptr);
+}
+
+// On ASCII names the search agrees with fnmatch(FNM_CASEFOLD), and its order is the byte order.
+TEST_F(Disk, DirectorySearchAgreesWithFnmatch) {
+  std::mt19937 rng(8);
+  const std::string letras = "aAbB.x";
+  std::vector<std::string> nombres;
+  while (nombres.size() < 40) {
+    std::string n;
+    for (size_t k = 0, l = 1 + rng() % 5; k < l; ++k) n += letras[rng() % letras.size()];
+    if (n == "." || n == ".." || std::find(nombres.begin(), nombres.end(), n) != nombres.end()) continue;
+    nombres.push_back(n);
+    crea(n);
+  }
+  std::sort(nombres.begin(), nombres.end());
+  const std::string simbolos = "ab*?.";
+  for (int i = 0; i < 200; ++i) {
+    std::string patron;
+    for (size_t k = 0, l = 1 + rng() % 4; k < l; ++k) patron += simbolos[rng() % simbolos.size()];
+    SCOPED_TRACE(patron);
+    std::vector<std::u16string> esperado;
+    for (const std::string& n : nombres)
+      if (fnmatch(patron.c_str(), n.c_str(), FNM_CASEFOLD) == 0) esperado.push_back(u16(n));
+    ASSERT_EQ(busca(patron), esperado);
+  }
 }
 
 TEST_F(Disk, FileClassCreateDirectoryAndCopy) {

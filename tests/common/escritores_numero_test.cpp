@@ -70,6 +70,8 @@ TEST(EscritoresNumero, SexagesimalTexts) {
       {0, 0, 3, 6, "0"},
       {NAN, 0, 3, 6, "0"},
       {1.5, 0, 20, 6, "1°30’00”000000000000000"},  // 17 second digits asked, 15 printed
+      {1.5, 0, 4000000000u, 6, "1°30’00”000000000000000"},
+      {1.5, kCifras, 0, 4000000000u, "1°30’00”000000000000000"},
       {359.9999999, 0, 0, 0, "360°"},                 // S = 0 acts as 1 (unused in decimals mode)
       {1.5, kCifras, 0, 0, "2°"},                     // S = 0 acts as 1: whole degrees
   };

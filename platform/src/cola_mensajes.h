@@ -1,0 +1,75 @@
+// Internals of the message layer: the per-thread queue, the window table and
+// the one lock that guards both. Used by every source of platform/; the
+// public calls are in bv_ventanas.h.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "bv_ventanas.h"
+
+namespace bvplataforma {
+
+struct Cola;
+
+// A message sent from another thread, waiting for the owner to run it.
+struct Envio {
+  HWND hwnd;
+  UINT mensaje;
+  WPARAM wParam;
+  LPARAM lParam;
+  LRESULT resultado = 0;
+  bool hecho = false;
+  std::shared_ptr<Cola> remitente;
+};
+
+// One thread's queue. Fields other than `id`, `escape_pendiente` and `fd` are
+// guarded by cerrojo(); the wake-up (despierta) needs no lock.
+struct Cola {
+  DWORD id = 0;
+  std::deque<MSG> publicados;
+  std::deque<std::shared_ptr<Envio>> enviados;
+  bool salir = false;
+  int codigo_salida = 0;
+  bool cerrada = false;                    // the thread has ended
+  std::atomic<bool> escape_pendiente{false};
+  int fd = -1;                             // eventfd that wakes the owner; -1: none (polls instead)
+
+  Cola();
+  ~Cola();
+  Cola(const Cola&) = delete;
+  Cola& operator=(const Cola&) = delete;
+  // Async-signal-safe; errno is preserved.
+  void despierta() const;
+  // Blocks until despierta() was called since the last wait (or briefly without an eventfd).
+  void espera() const;
+};
+
+struct Ventana {
+  WNDPROC procedimiento = nullptr;
+  void* usuario = nullptr;
+  std::shared_ptr<Cola> dueno;
+  bool destruyendo = false;
+};
+
+std::mutex& cerrojo();
+// The calling thread's queue, created and registered on first use; null only
+// when memory is short.
+std::shared_ptr<Cola> cola_propia();
+// With cerrojo() held: the queue of a live thread, or null.
+std::shared_ptr<Cola> busca_cola(DWORD id);
+// With cerrojo() held: the window table.
+std::shared_ptr<Ventana> busca_ventana(HWND hwnd);
+HWND registra_ventana(std::shared_ptr<Ventana> v);
+void borra_ventana(HWND hwnd);
+
+DWORD milisegundos();
+// Runs every message other threads sent to `cola` (the caller's own queue),
+// without the lock held during the procedures.
+void atiende_enviados(Cola& cola);
+// With cerrojo() held: queues a posted message and wakes the owner.
+void publica(Cola& cola, const MSG& msg, bool delante = false);
+
+}  // namespace bvplataforma
