@@ -1,0 +1,88 @@
+// Services every phase of a run uses: the message buffer, the log lines, the
+// memory list with its out-of-memory latch, and the phase sequence. The exits
+// themselves are in salidas.cpp, the entry in entrada.cpp.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "estado_ajuste.h"
+#include "texto_acotado.h"
+
+namespace blockadj {
+
+// ---- Message buffer (capacity kCapacidadMensaje units, terminator included) ----
+// buffer := message n.
+void pon_mensaje(EstadoAjuste& e, int n);
+// The buffer's current text, to extend (bounded).
+bvtexto::TextoAcotado mensaje_actual(EstadoAjuste& e);
+// A fresh text in the buffer (bounded).
+bvtexto::TextoAcotado mensaje_nuevo(EstadoAjuste& e);
+// Status and exit of a data error whose text is in place.
+inline Fin error_datos(EstadoAjuste& e, int32_t estado) {
+  e.estado = estado;
+  return Fin::kError;
+}
+
+// ---- Log (no-ops without a log) ----
+void log_texto(EstadoAjuste& e, const char* texto);
+void log_texto16(EstadoAjuste& e, const char16_t* texto);  // as UTF-8
+bool log_detalle(const EstadoAjuste& e, uint32_t bits);
+
+// ---- Memory: every block of the run is registered in its list at once ----
+// A registered block of `bytes` from the door; null when memory ran out
+// (the caller returns Fin::kMemoria).
+void* reserva(EstadoAjuste& e, size_t bytes);
+// Registers a block the run got elsewhere (a reader's); false when the list
+// could not grow (the block is then freed).
+bool registra(EstadoAjuste& e, void* bloque);
+// Registers a pointer cell (growable arrays); false when the list could not grow
+// (the cell's block is then freed and the cell set to null).
+bool registra_celda(EstadoAjuste& e, void** celda);
+// Grows a cell-registered array of `tamano`-byte elements by half its capacity
+// (by one when that adds nothing); false when memory ran out (the old block stays).
+bool crece(EstadoAjuste& e, void** celda, uint32_t* capacidad, size_t tamano);
+
+// ---- Progress and abort ----
+// Progress text through the host window (none without one).
+void progreso(EstadoAjuste& e, const char16_t* texto);
+
+// ---- Phases ----
+// The run's phases 1 to 13 in order; each returns how it ended.
+using Fase = Fin (*)(EstadoAjuste&);
+struct DescripcionFase {
+  const char* nombre;
+  Fase funcion;  // null: not built yet
+};
+extern const DescripcionFase kFases[13];
+
+Fin fase_ficheros(EstadoAjuste& e);  // phase 1: input files (lectura_*.cpp)
+
+// Tests look at the data sets between phases: called after every phase that
+// ends with Fin::kSigue, with the phase number (1-based). Null: none.
+using ObservadorFase = void (*)(EstadoAjuste&, int fase);
+void pon_observador_fase(ObservadorFase f);
+
+// GPS/INS group ids: the first set's negative id -> -1; later -2 -> the previous
+// set's id, other ids below -1 -> -1. Returns 1 when some id is not -1.
+uint32_t normaliza_grupos(EntradaGrupoNAV* tabla, uint32_t n);
+// Observation type of a set after the host's defaults (GPS and INS alike).
+uint8_t tipo_efectivo(uint8_t tipo, int32_t id_grupo, uint32_t& forzado, int32_t unico, int32_t por_defecto);
+
+// The module's run state (one run at a time).
+EstadoAjuste& estado_modulo();
+
+// Whole run after the argument checks: entry, phases, exits. Returns the status.
+int32_t ejecuta_ajuste(const ArgumentosAjuste& a);
+
+// ---- Entry steps exposed for their tests ----
+// Validates the a-priori standard deviations in place (angle factor as float).
+void valida_sigmas(SigmasApriori* s, int32_t sigma_foto_04, float factor_angular);
+// Number of residual levels: the function's answer for FLT_MAX, or the leading
+// finite bounds below FLT_MAX.
+uint32_t cuenta_niveles(FuncionNiveles f, const float* limites);
+// Kind 2 with a latitude parameter near the pole or the equator takes its polar or Mercator form.
+void ajusta_tipo_sistema(Sistema* s);
+// Extension position and file-name start of a path (the output base-name rule).
+void posiciones_base(const char16_t* ruta, uint32_t* extension, uint32_t* inicio_nombre);
+
+}  // namespace blockadj

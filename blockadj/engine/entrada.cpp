@@ -1,0 +1,187 @@
+// Entry of a block adjustment run: the run state set up in order before any
+// file is read, then the phase sequence and the exits. Called by mainabsoluta.
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "BVcrt.h"
+#include "ejecucion.h"
+#include "mensajes_ajuste.h"
+#include "readlib.h"
+#include "salidas.h"
+#include "sistemas.h"
+
+namespace blockadj {
+namespace {
+
+// These decimal values, not 200/pi and 180/pi: reports printed with them must not change.
+constexpr double kFactoresAngulares[3] = {1.0, 63.6619772368, 57.2957795131};
+
+// Angle-unit name of degrees in the reports (the report texts' entry for it).
+constexpr const char16_t* kTextoGrados[3] = {u"grados", u"degrees", u"gradi"};
+
+constexpr char kBanner[] =
+    "\n***Comienzo del programa 'blockadj', v. 3.6, 5 de mayo de 2021 (recomp. de la v. de 19/08/2016)***\n";
+
+// Latitude limits (degrees) of the conic's polar and Mercator forms.
+constexpr double kLatitudPolar = 89.95;
+constexpr double kLatitudEcuador = 0.02;
+
+bool finito_no_cero(float v) { return std::isfinite(v) && v != 0.0f; }
+
+}  // namespace
+
+void valida_sigmas(SigmasApriori* s, int32_t sigma_foto_04, float factor_angular) {
+  // A value that is not finite means "automatic"; so does exactly 0, which
+  // would otherwise become an infinite weight.
+  if (!finito_no_cero(s->foto)) s->foto = sigma_foto_04 == 1 ? -0.4f : -1.0f;
+  float* resto[4] = {&s->apoyo_planimetrico, &s->apoyo_altimetrico, &s->gps_planimetrico, &s->gps_altimetrico};
+  for (float* v : resto)
+    if (!finito_no_cero(*v)) *v = -1.0f;
+  for (float* v : {&s->ins_omega_phi, &s->ins_kappa}) {
+    if (!finito_no_cero(*v)) {
+      *v = -1.0f;
+    } else if (*v != -1.0f) {
+      *v = *v / factor_angular;  // the automatic marker -1.0 is kept as it is
+    }
+  }
+}
+
+uint32_t cuenta_niveles(FuncionNiveles f, const float* limites) {
+  if (f != nullptr) return f(FLT_MAX);
+  uint32_t n = 0;
+  if (limites != nullptr)
+    while (std::isfinite(limites[n]) && limites[n] < FLT_MAX) ++n;
+  return n;
+}
+
+void ajusta_tipo_sistema(Sistema* s) {
+  if (s->tipo != kSistemaLambert) return;
+  double grados = std::fabs(s->parametro.latitud) * (180.0 / std::numbers::pi);
+  if (grados > kLatitudPolar) {
+    s->tipo = kSistemaPolar;
+  } else if (grados < kLatitudEcuador) {
+    s->tipo = kSistemaMercator;
+  }
+}
+
+void posiciones_base(const char16_t* ruta, uint32_t* extension, uint32_t* inicio_nombre) {
+  size_t n = bvtexto::longitud16(ruta);
+  size_t inicio = 0;
+  for (size_t i = 0; i < n; ++i)
+    if (ruta[i] == u'/' || ruta[i] == u'\\') inicio = i + 1;
+  size_t ext = n;
+  for (size_t i = n; i > inicio; --i) {
+    if (ruta[i - 1] == u'.') {
+      if (n - (i - 1) <= 4) ext = i - 1;
+      break;
+    }
+  }
+  *extension = static_cast<uint32_t>(ext);
+  *inicio_nombre = static_cast<uint32_t>(inicio);
+}
+
+namespace {
+
+// Entry steps 1 to 14; Fin::kSigue when the phases may start.
+Fin entrada(EstadoAjuste& e) {
+  const ArgumentosAjuste& a = e.a;
+  // 1.
+  e.estado = 0;
+  e.registro = RegistroEjecucion{};
+  if (a.resultados != nullptr) a.resultados->lista = 0xFFFFFFFFu;
+  e.idioma = (a.idioma == 1 || a.idioma == 2) ? a.idioma : 0;
+  e.mensajes = tabla_mensajes(e.idioma);
+  a.mensaje[0] = 0;  // the host's buffer may hold anything: never read it as a text
+  // 2.
+  e.lista = get_new_plist();
+  e.marca = &e.marca;
+  e.grafico_posible = 0;
+  if (e.lista == kListaNinguna) return Fin::kMemoria;
+  // 3.
+  e.log = flujo_ausente(a.log) ? nullptr : a.log;
+  e.detalle = e.log ? a.detalle_log : 0;
+  log_texto(e, kBanner);
+  // 4.
+  pon_mensaje(e, 0);
+  readlib_set_globals(e.idioma, a.mensaje, static_cast<uint32_t>(kCapacidadMensaje));
+  // 5.
+  e.opciones = a.opciones | kOpcionSiempre;
+  if (a.apoyo == nullptr && a.gps == nullptr) e.opciones |= kOpcionDatumLibre;
+  // 6.
+  e.factor_angular = kFactoresAngulares[a.unidad_angular];
+  e.factor_angular_fl = static_cast<float>(e.factor_angular);
+  // 7.
+  valida_sigmas(a.sigmas, a.sigma_foto_04, e.factor_angular_fl);
+  // 8.
+  e.unidad_angular_texto2 = nullptr;
+  if (a.unidad_angular == 0) {
+    e.unidad_angular_texto = u"rad";
+  } else if (a.unidad_angular == 1) {
+    e.unidad_angular_texto = u"gon";
+  } else {
+    e.unidad_angular_texto = kTextoGrados[e.idioma];
+    e.unidad_angular_texto2 = u"\u00B0";
+  }
+  // 9.
+  e.n_niveles = cuenta_niveles(a.funcion_niveles, a.limites_niveles);
+  e.n_limites_finitos = cuenta_niveles(nullptr, a.limites_niveles);
+  // 10.
+  ajusta_tipo_sistema(a.sistema);
+  prepara_sistema(a.sistema);
+  // 11.
+  if (!(a.salida->ficheros & kFicheroIntercambio)) a.salida->bits_pares = 0;
+  if (!(a.salida->ficheros & kFicheroImageMaster)) a.salida->bits_imaster = 0;
+  // 12. Base-name block: the path with room for a suffix of up to 8 units after
+  // the extension position (zero-filled, so it is always a text).
+  posiciones_base(a.fotogramas, &e.extension, &e.inicio_nombre);
+  size_t n = bvtexto::longitud16(a.fotogramas);
+  size_t unidades = (e.extension > n ? e.extension : n) + 10;
+  e.base = static_cast<char16_t*>(reserva(e, unidades * sizeof(char16_t)));
+  if (e.base == nullptr) return Fin::kMemoria;
+  std::memset(e.base, 0, unidades * sizeof(char16_t));
+  std::memcpy(e.base, a.fotogramas, n * sizeof(char16_t));
+  e.base[e.extension + 8] = e.base[e.extension + 9] = 0;
+  // 13.
+  progreso(e, e.mensajes[1]);
+  // 14.
+  if (log_detalle(e, kLogFicheros)) {
+    log_texto(e, "\nLeyendo el fichero de fotogramas ");
+    log_texto16(e, a.fotogramas);
+    log_texto(e, "\n");
+  } else {
+    log_texto(e, "\nLeyendo los ficheros...");
+  }
+  return Fin::kSigue;
+}
+
+}  // namespace
+
+namespace {
+ObservadorFase g_observador = nullptr;
+}
+
+void pon_observador_fase(ObservadorFase f) { g_observador = f; }
+
+int32_t ejecuta_ajuste(const ArgumentosAjuste& a) {
+  EstadoAjuste& e = estado_modulo();
+  e = EstadoAjuste{};
+  e.a = a;
+  Fin fin = entrada(e);
+  if (fin != Fin::kSigue) return termina(e, fin);
+  for (const DescripcionFase& f : kFases) {
+    if (f.funcion == nullptr) {
+      // The phases after the input are built in later steps: say so, never claim a result.
+      mensaje_nuevo(e).agrega(mensaje_no_disponible(e.idioma));
+      e.estado = kAjusteNoDisponible;
+      return termina(e, Fin::kError);
+    }
+    fin = f.funcion(e);
+    if (fin != Fin::kSigue) return termina(e, fin);
+    if (g_observador != nullptr) g_observador(e, static_cast<int>(&f - kFases) + 1);
+  }
+  return termina_bien(e);
+}
+
+}  // namespace blockadj

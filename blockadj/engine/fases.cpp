@@ -1,0 +1,23 @@
+// The phase sequence of a run. Each phase is one function; those not built yet
+// are null, and a run that reaches one ends with kAjusteNoDisponible.
+#include "ejecucion.h"
+
+namespace blockadj {
+
+const DescripcionFase kFases[13] = {
+    {"ficheros", fase_ficheros},          // 1 input files, checks, marked copies
+    {"pasos_previos", nullptr},           // 2 self-calibration set-up, matching, order, model, sets
+    {"sistema_interno", nullptr},         // 3 internal coordinate system
+    {"incognitas", nullptr},              // 4 unknowns, observation tables, datum
+    {"grupos_aproximados", nullptr},      // 5 approximate GPS/INS sets
+    {"preparacion", nullptr},             // 6 adjustment set-up
+    {"ajuste_alterno", nullptr},          // 7 split adjustment
+    {"ajuste_conjunto", nullptr},         // 8 joint adjustment (none in run mode 2)
+    {"precisiones", nullptr},             // 9 final precisions and statistics
+    {"huellas_y_vuelta", nullptr},        // 10 footprints, back-transformation
+    {"navegacion_y_pares", nullptr},      // 11 navigation order, stereo pairs
+    {"ficheros_resultado", nullptr},      // 12 result files, block graphic
+    {"conjunto_resultados", nullptr},     // 13 binary result set
+};
+
+}  // namespace blockadj

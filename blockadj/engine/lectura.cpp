@@ -1,0 +1,56 @@
+// Phase 1 of a run: the five input files in order, with the shared steps of lectura.h.
+#include "lectura.h"
+
+#include <cstring>
+
+#include "BVcrt.h"
+#include "cadenas16.h"
+#include "mensajes_fichero.h"
+
+namespace blockadj {
+
+Fin fase_ficheros(EstadoAjuste& e) {
+  for (Fin (*paso)(EstadoAjuste&) : {lee_fotogramas, lee_camara, lee_aproximados, lee_apoyo, lee_gps}) {
+    Fin f = paso(e);
+    if (f != Fin::kSigue) return f;
+  }
+  return Fin::kSigue;
+}
+
+Fin resultado_lector(EstadoAjuste& e, int32_t r, int cabecera, int tipo, const char16_t* ruta, int32_t estado) {
+  if (r == 0) return Fin::kSigue;
+  if (r == kReadlibSinMemoria) return Fin::kMemoria;
+  if (r == kReadlibGrande) {
+    mensaje_fichero_grande(e.a.mensaje, kCapacidadMensaje, e.mensajes[tipo], ruta, e.mensajes[tipo], e.idioma);
+    return Fin::kMemoria;
+  }
+  antepone_cadena16(e.mensajes[cabecera], e.a.mensaje, kCapacidadMensaje);
+  return error_datos(e, estado);
+}
+
+char16_t* ruta_copia(const char16_t* ruta, const char16_t* extension) {
+  size_t n = bvtexto::longitud16(ruta), ne = bvtexto::longitud16(extension);
+  size_t inicio = 0;
+  for (size_t i = 0; i < n; ++i)
+    if (ruta[i] == u'/' || ruta[i] == u'\\') inicio = i + 1;
+  size_t corte = n;
+  for (size_t i = n; i > inicio; --i)
+    if (ruta[i - 1] == u'.') {
+      if (n - (i - 1) <= 4) corte = i - 1;
+      break;
+    }
+  // The copy must never overwrite its own input (a plain file already named *.prm).
+  if (corte < n && n - corte == ne && std::memcmp(ruta + corte, extension, ne * sizeof(char16_t)) == 0) corte = n;
+  auto* p = static_cast<char16_t*>(bv_malloc((corte + ne + 1) * sizeof(char16_t)));
+  if (p == nullptr) return nullptr;
+  std::memcpy(p, ruta, corte * sizeof(char16_t));
+  std::memcpy(p + corte, extension, ne * sizeof(char16_t));
+  p[corte + ne] = 0;
+  return p;
+}
+
+void agrega_nombre(bvtexto::TextoAcotado& t, const char* nombre) {
+  if (nombre != nullptr) t.agrega_utf8(nombre);
+}
+
+}  // namespace blockadj

@@ -1,0 +1,67 @@
+// Shared steps of the input phase: turning a reader's result into the run's
+// exit, the marked-copy path rule, and the name checks.
+#pragma once
+#include <cstdint>
+
+#include "ejecucion.h"
+
+namespace blockadj {
+
+// A reader's result: 0 -> go on; -2 -> out of memory; 5 -> file message of the
+// kind (message `tipo`) then out of memory; other -> message `cabecera` before
+// the reader's text, status `estado`.
+Fin resultado_lector(EstadoAjuste& e, int32_t r, int cabecera, int tipo, const char16_t* ruta, int32_t estado);
+
+// Path of a marked copy: the input path with the last '.' of its file name and
+// what follows (at most 4 units) replaced by `extension` (".prm", ...), else
+// `extension` appended. A copy that would fall on the input itself gets the
+// extension appended to the whole path instead. A door block (caller frees it
+// with bv_free); null when memory ran out.
+char16_t* ruta_copia(const char16_t* ruta, const char16_t* extension);
+
+// Name of a record for a message: UTF-8 bytes decoded (bounded).
+void agrega_nombre(bvtexto::TextoAcotado& t, const char* nombre);
+
+// First repeated name among the `n` records of `paso` bytes whose name address
+// is their first field, taking only those for which `participa` is true; *rep
+// null when there is none. False when the table could not be allocated.
+template <class R, class P>
+bool primer_repetido(const R* registros, uint32_t n, P&& participa, const char** rep);
+
+// The phase's steps, file by file.
+Fin lee_fotogramas(EstadoAjuste& e);
+Fin lee_camara(EstadoAjuste& e);
+Fin lee_aproximados(EstadoAjuste& e);
+Fin lee_apoyo(EstadoAjuste& e);
+Fin lee_gps(EstadoAjuste& e);
+
+// Camera check over the photo-coordinate extents (xmin, xmax, ymin, ymax) and
+// the calibrated area (NaN where the camera does not give a key): the flags of
+// the run record's word 0; the extents are widened to the area.
+uint32_t comprueba_camara(float extension[4], const float area[4]);
+
+}  // namespace blockadj
+
+#include "tabla_nombres.h"
+
+namespace blockadj {
+
+template <class R, class P>
+bool primer_repetido(const R* registros, uint32_t n, P&& participa, const char** rep) {
+  *rep = nullptr;
+  TablaNombres t;
+  if (!crea_tabla_nombres(&t, n)) return false;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (!participa(registros[i])) continue;
+    const char* nombre = registros[i].nombre.nombre;
+    if (busca_nombre_tabla(&t, nombre) != nullptr) {
+      *rep = nombre;
+      break;
+    }
+    inserta_nombre_tabla(&t, EntradaNombre{nombre, kFinCadena, 0xFFFFFFFFu});
+  }
+  libera_tabla_nombres(&t);
+  return true;
+}
+
+}  // namespace blockadj

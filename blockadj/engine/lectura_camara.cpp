@@ -1,0 +1,169 @@
+// Input phase, camera file: reading, the check of the calibrated area against
+// the photo-coordinate extents, the conversion of the measurements, the
+// measurement unit and the run's own camera outputs.
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "distorsion.h"
+#include "lectura.h"
+
+namespace blockadj {
+
+namespace {
+
+// Tolerances of the camera check, as fractions of the calibrated width or height.
+constexpr double kDesajustePequeno = 0.001;  // beyond it: a mismatch
+constexpr double kDesajusteGrande = 0.1;     // beyond it: the photo coordinates pass the area
+constexpr float kCoberturaMinima = 0.1f;     // below it in x and y: fatal (flags 10)
+constexpr float kCoberturaMaxima = 10.0f;    // above it in x or y: fatal (flags 12)
+constexpr float kCoberturaMitad = 0.5f;
+constexpr float kCoberturaBaja = 0.7f;
+
+// Has this run self-calibration unknowns? Decided from the host's options, so
+// that the answer never comes from a previous run's set-up.
+bool con_autocalibracion(const ArgumentosAjuste& a) {
+  const OpcionesAutocalibracion* o = a.opciones_autocal;
+  if (a.autocalibracion == 0 || o == nullptr) return false;
+  if (o->focal || o->punto_principal_x || o->punto_principal_y) return true;
+  bool radial = (o->tipo_radial == 1 || o->tipo_radial == 2) && (o->mascaras[0] | o->mascaras[1]) != 0;
+  bool general = (o->forma_general == 1 || o->forma_general == 2) && (o->mascaras[2] | o->mascaras[3]) != 0;
+  return radial || general;
+}
+
+}  // namespace
+
+uint32_t comprueba_camara(float ext[4], const float area[4]) {
+  float& xmin = ext[0];
+  float& xmax = ext[1];
+  float& ymin = ext[2];
+  float& ymax = ext[3];
+  float ax0 = area[0], ax1 = area[1], ay0 = area[2], ay1 = area[3];
+  uint32_t flags = 0;
+  if (std::isfinite(ax0) && std::isfinite(ax1) && std::isfinite(ay0) && std::isfinite(ay1)) {
+    float W = ax1 - ax0, H = ay1 - ay0, w = xmax - xmin, h = ymax - ymin;
+    if (w < kCoberturaMinima * W && h < kCoberturaMinima * H) {
+      flags = 10;
+    } else if (w > kCoberturaMaxima * W || h > kCoberturaMaxima * H) {
+      flags = 12;
+    } else {
+      auto bajo = [&](double v, double borde, double tam) {
+        if (v < borde - kDesajustePequeno * tam) flags |= v >= borde - kDesajusteGrande * tam ? 1u : 4u;
+      };
+      auto alto = [&](double v, double borde, double tam) {
+        if (v > borde + kDesajustePequeno * tam) flags |= v > borde + kDesajusteGrande * tam ? 4u : 1u;
+      };
+      bajo(xmin, ax0, W);
+      alto(xmax, ax1, W);
+      bajo(ymin, ay0, H);
+      alto(ymax, ay1, H);
+      if (w < kCoberturaMitad * W && h < kCoberturaMitad * H) {
+        flags |= 2;
+      } else if (w < kCoberturaBaja * W && h < kCoberturaBaja * H) {
+        flags |= 1;
+      }
+    }
+  }
+  if (std::isfinite(ax0) && std::isfinite(ay0)) {
+    xmin = std::fmin(xmin, ax0);
+    ymin = std::fmin(ymin, ay0);
+  }
+  if (std::isfinite(ax1) && std::isfinite(ay1)) {
+    xmax = std::fmax(xmax, ax1);
+    ymax = std::fmax(ymax, ay1);
+  }
+  return flags;
+}
+
+Fin lee_camara(EstadoAjuste& e) {
+  const ArgumentosAjuste& a = e.a;
+  DatosCamara& dc = e.cam;
+  if (a.camara != nullptr) {
+    if (log_detalle(e, kLogFicheros)) {
+      log_texto(e, "\nLeyendo el fichero de cámara ");
+      log_texto16(e, a.camara);
+      log_texto(e, "\n");
+    }
+    int32_t r = lee_ficheroint_bfpp(a.camara, a.tipo_camara, &dc.camara, 1, 0, a.mensaje, e.idioma);
+    bool ok = registra(e, dc.camara.area);
+    if (!ok) dc.camara.area = nullptr;
+    for (float*& t : dc.camara.terminos)
+      if (!registra(e, t)) ok = false, t = nullptr;
+    if (!ok) return Fin::kMemoria;
+    Fin f = resultado_lector(e, r, 43, 44, a.camara, kAjusteCamara);
+    if (f != Fin::kSigue) return f;
+
+    // Extents of the measurements of the active photographs (all of them when
+    // none is active, so the extents are never left at the start values).
+    float ext[4] = {FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX};
+    for (int pasada = 0; pasada < 2 && ext[0] == FLT_MAX; ++pasada) {
+      for (uint32_t i = 0; i < e.f.n_fotos; ++i) {
+        const Fotograma& foto = e.f.fotos[i];
+        if (pasada == 0 && !foto.activo) continue;
+        for (uint32_t j = 0; j < foto.n_observaciones; ++j) {
+          const ObservacionImagen& o = foto.observaciones[j];
+          if (o.tipo != 3) continue;
+          float x = static_cast<float>(o.x), y = static_cast<float>(o.y);
+          ext[0] = std::fmin(ext[0], x);
+          ext[1] = std::fmax(ext[1], x);
+          ext[2] = std::fmin(ext[2], y);
+          ext[3] = std::fmax(ext[3], y);
+        }
+      }
+    }
+    uint32_t flags = 0;
+    if ((dc.camara.marcas & kCamaraArea) && dc.camara.area != nullptr) {
+      float area[4] = {NAN, NAN, NAN, NAN};
+      for (const EntradaAreaCamara* p = dc.camara.area; p->clave != 0; ++p)
+        if (p->clave >= 1 && p->clave <= 4) area[p->clave - 1] = p->valor;
+      flags = comprueba_camara(ext, area);
+    }
+    std::memcpy(dc.area, ext, sizeof(ext));
+    e.registro.palabras[0] = flags;
+    if (flags & 8) {
+      auto t = mensaje_nuevo(e);
+      t.agrega(e.mensajes[4]);
+      if (flags & 2) {
+        t.agrega(e.mensajes[5]);
+      } else if (flags & 4) {
+        t.agrega(e.mensajes[6]);
+      }
+      t.agrega(e.mensajes[7]);
+      return error_datos(e, kAjusteCamaraNoEncaja);
+    }
+    if (flags >= 2) dc.camara.marcas &= ~kCamaraTerminos;  // the distortion terms are not applied
+
+    for (uint32_t i = 0; i < e.f.n_fotos; ++i) {
+      medida_a_fotocoord_Foto(&e.f.fotos[i], &dc.camara);
+      e.f.fotos[i].distancia_principal = dc.camara.c;
+    }
+    if (dc.camara.marcas & kCamaraMedida) {
+      double s1 = dc.camara.escala1, s2 = dc.camara.escala2;
+      dc.unidad_medida = s1 == 0 ? static_cast<float>(std::fabs(s2)) : std::sqrt(static_cast<float>(s1 * s1 + s2 * s2));
+    }
+
+    if (con_autocalibracion(a)) {
+      static constexpr const char16_t* kSufijos[4] = {u"_ajs.int", u"_int.cmr", u"_int.ini", u"_int.cam"};
+      static constexpr int kBits[4] = {24, 28, 27, 29};
+      size_t tallo = e.extension - 1;  // the stem ends where the extension's dot now stands
+      size_t nc = bvtexto::longitud16(a.camara);
+      for (int k = 0; k < 4; ++k) {
+        size_t ns = bvtexto::longitud16(kSufijos[k]);
+        if (nc == tallo + ns && std::memcmp(a.camara, e.base, tallo * sizeof(char16_t)) == 0 &&
+            std::memcmp(a.camara + tallo, kSufijos[k], ns * sizeof(char16_t)) == 0) {
+          dc.salida_propia = 1;
+          if (!(a.salida->ficheros & (1u << kBits[k]))) dc.salida_no_escrita = 1;
+          break;
+        }
+      }
+    }
+  }
+  if (!(dc.camara.marcas & kCamaraMedida))
+    std::memcpy(a.salida->unidad_foto, a.salida->unidad_medida, sizeof(a.salida->unidad_foto));
+  e.apr.sistema = *a.sistema;
+  e.apr.sistema.tipo = kSistemaLocal;
+  e.apr.grupos = ListaGrupos{};
+  return Fin::kSigue;
+}
+
+}  // namespace blockadj

@@ -1,0 +1,110 @@
+// The exits of a run (error, out of memory, user abort, unknown error), their
+// clean-up, and the successful end. Every exit releases the run's memory list.
+#include "BVcrt.h"
+#include "ejecucion.h"
+#include "mensajes_ajuste.h"
+#include "salidas.h"
+
+namespace blockadj {
+namespace {
+
+void vacia_log(EstadoAjuste& e) {
+  FlujoSalida* s = e.log;
+  if (s == nullptr) return;
+  to_internalflush(s);
+  s->escritos += static_cast<uint32_t>(s->posicion - s->inicio);
+  s->posicion = s->inicio;
+}
+
+// The block graphic of the state reached (written once the observation tables
+// exist; the graphic writer joins with the result files).
+void grafico_de_salida(EstadoAjuste& e) {
+  if (log_detalle(e, kLogFicheros)) log_texto(e, "Creando el fichero de gráfico...\n");
+  if (e.log != nullptr) log_texto(e, "Terminado de generar el gráfico\n");
+}
+
+void limpieza(EstadoAjuste& e) {
+  bool marca_puesta = e.marca == nullptr;
+  if (marca_puesta) free_down_to(e.lista, &e.marca);
+  if (e.grafico_posible && (e.estado != kAjusteSinMemoria || marca_puesta)) grafico_de_salida(e);
+  vacia_log(e);
+  free_plist(e.lista);
+  e.lista = kListaNinguna;
+}
+
+}  // namespace
+
+Fin aborto_usuario(EstadoAjuste& e, const char16_t* etapa) {
+  if (e.a.mensaje != nullptr) {
+    bvtexto::TextoAcotado(e.a.mensaje + 2, kCapacidadMensaje - 2).agrega(etapa);
+  }
+  return Fin::kUsuario;
+}
+
+int32_t termina(EstadoAjuste& e, Fin fin) {
+  switch (fin) {
+    case Fin::kError:
+      if (e.log != nullptr) {
+        log_texto(e, "\nPrograma 'blockadj' terminado por: ");
+        log_texto16(e, e.a.mensaje);
+        log_texto(e, "\n");
+      }
+      break;
+    case Fin::kMemoria:
+      if (e.a.mensaje != nullptr) {
+        if (e.a.mensaje[0] == 0) {
+          pon_mensaje(e, 28);
+        } else {
+          // m 28 + "\n\n" + the text already there, built at once so that a full buffer cuts the tail.
+          std::u16string_view m28 = mensaje(e.idioma, 28);
+          char16_t prefijo[128];
+          size_t n = 0;
+          for (char16_t u : m28)
+            if (n < 120) prefijo[n++] = u;
+          prefijo[n++] = u'\n';
+          prefijo[n++] = u'\n';
+          mensaje_actual(e).antepone(std::u16string_view(prefijo, n));
+        }
+      }
+      log_texto(e, "\nPrograma 'blockadj' abortado por memoria insuficiente\n");
+      e.estado = kAjusteSinMemoria;
+      break;
+    case Fin::kUsuario:
+      if (e.a.mensaje != nullptr) e.a.mensaje[0] = e.a.mensaje[1] = 0;
+      log_texto(e, "\nPrograma 'blockadj' abortado por el usuario\n");
+      e.estado = kAjusteAbortado;
+      break;
+    case Fin::kDesconocido:
+    case Fin::kSigue:
+    default:
+      pon_mensaje(e, 29);
+      log_texto(e, "\nPrograma 'blockadj' abortado por un error desconocido\n");
+      e.estado = kAjusteDesconocido;
+      break;
+  }
+  limpieza(e);
+  return e.estado;
+}
+
+int32_t termina_bien(EstadoAjuste& e) {
+  // The result set's hand-over to a list of the host's joins here with its writer.
+  free_plist(e.lista);
+  e.lista = kListaNinguna;
+  bool limpio = true;
+  for (int w = 3; w <= 35; ++w)
+    if (e.registro.palabras[w] != 0) limpio = false;
+  if (limpio) {
+    pon_mensaje(e, 27);
+    e.estado = kAjusteBien;
+  } else {
+    pon_mensaje(e, 32);
+    e.estado = kAjusteConErroresSalida;
+  }
+  if (e.log != nullptr) {
+    log_texto(e, "\nCálculo terminado.\nPrograma 'blockadj' terminado correctamente\n");
+    vacia_log(e);
+  }
+  return e.estado;
+}
+
+}  // namespace blockadj

@@ -1,0 +1,163 @@
+// The block adjustment export `mainabsoluta` and the host records it takes.
+// The host (host/cmd_adjust.cpp) fills these records; the run validates some
+// of them in place (see each record). Layouts are fixed: the host and the
+// result set depend on them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "bv_export.h"
+#include "flujo_salida.h"
+#include "lista_punteros.h"
+#include "sistema.h"
+
+// Result codes of mainabsoluta. Negative: the run was cut short (user, memory,
+// internal); 0 and 101 success; positive: a fault of the data or the files.
+// Codes are added, never renumbered; 8 is not used.
+enum ResultadoAjuste : int32_t {
+  kAjusteBien = 0,                  // every result file written (message 27)
+  kAjusteAbortado = -1,             // user abort: buffer[0..1] = 0, stage name from unit 2
+  kAjusteSinMemoria = -2,           // memory exhausted or an input file too big (message 28 + ...)
+  kAjusteDesconocido = -10,         // unknown error (message 29), also a second call during a run (message 0)
+  kAjusteSinCentros = 1,            // no projection centre matches a photograph (message 13)
+  kAjusteFotogramas = 2,            // photographs file
+  kAjusteCamara = 3,                // camera file
+  kAjusteAproximados = 4,           // approximate values file
+  kAjusteApoyo = 5,                 // control file
+  kAjusteGPS = 6,                   // GPS/INS file
+  kAjusteCamaraNoEncaja = 7,        // camera does not fit the photo coordinates
+  kAjustePocosPuntos = 9,           // fewer than three calculable points (message 17)
+  kAjusteFueraDeLaTierra = 10,      // a coordinate not finite after a transformation
+  kAjusteFallido = 11,              // the adjustment failed (message 21)
+  kAjusteDatum = 12,                // datum not determinable (message 14 or 18)
+  kAjusteNoDisponible = 13,         // the input was read; the adjustment is not built yet (own text)
+  kAjusteConErroresSalida = 101,    // success, but some result file was not written (message 32)
+};
+
+// A-priori standard deviations (argument 26), validated in place at entry:
+// non-finite or 0 -> -1.0 (automatic; photo: -0.4 when argument 7 is 1); the two
+// INS values, unless automatic, are converted from the job's angle unit to radians.
+struct SigmasApriori {
+  float foto;
+  float apoyo_planimetrico;
+  float apoyo_altimetrico;
+  float gps_planimetrico;
+  float gps_altimetrico;
+  float ins_omega_phi;
+  float ins_kappa;
+};
+static_assert(sizeof(SigmasApriori) == 28);
+
+// Fill-level caps of the sparse solver (argument 29): three triples
+// (structure, factorisation, selected inverse); made effective when the joint
+// adjustment starts.
+struct OpcionesNiveles {
+  uint8_t niveles[9];
+};
+static_assert(sizeof(OpcionesNiveles) == 9);
+
+// Estimator settings (argument 28): u8 type, then four 48-byte groups (photo,
+// control, GPS, INS) whose fields belong to the robust estimator.
+struct OpcionesEstimador {
+  uint8_t tipo;  // 0 = least squares
+  uint8_t reservado[7];
+  uint8_t grupos[4][48];
+};
+static_assert(sizeof(OpcionesEstimador) == 200);
+
+// Self-calibration options (argument 31).
+struct OpcionesAutocalibracion {
+  uint8_t focal;            // non-zero: the focal length is an unknown
+  uint8_t punto_principal_x;
+  uint8_t punto_principal_y;
+  uint8_t reservado0;
+  float radio;              // normalising radius, written by the set-up
+  uint8_t tipo_radial;      // 1 polynomials in r^2, 2 in r, else none
+  uint8_t forma_general;    // 1 or 2, else none
+  uint8_t reservado1[2];
+  uint32_t mascaras[4];     // radial, radial-rotational, general a, general b
+};
+static_assert(sizeof(OpcionesAutocalibracion) == 28);
+static_assert(offsetof(OpcionesAutocalibracion, radio) == 4);
+static_assert(offsetof(OpcionesAutocalibracion, mascaras) == 12);
+
+// Output options (argument 35), offsets of the host interface.
+struct OpcionesSalida {
+  uint32_t ficheros;           // +0x00 file bits: bit k enables result file k (word 3 + k of the run record)
+  uint8_t idioma_tex;          // +0x04 0xFF = the run's language
+  uint8_t rutas_relativas;     // +0x05
+  uint8_t reservado0[2];
+  char16_t unidad_foto[6];     // +0x08 unit text of photo coordinates
+  char16_t unidad_medida[6];   // +0x14 unit text of the measurements
+  char16_t unidad_terreno[6];  // +0x20 unit text of terrain coordinates
+  int8_t decimales[9];         // +0x2c..+0x34 output decimal settings
+  uint8_t reservado2[3];
+  uint8_t min_puntos_par;      // +0x38
+  uint8_t clase_par;           // +0x39
+  uint8_t orden_pares;         // +0x3a
+  uint8_t reservado3[5];
+  uint8_t bits_pares;          // +0x40 valid only with file bit 11
+  uint8_t reservado4[7];
+  const char16_t* dir_vexo;    // +0x48
+  const char16_t* dir_patb;    // +0x50
+  float vexo_rel[2];           // +0x58
+  uint8_t bits_imaster;        // +0x60 valid only with file bit 13
+  uint8_t reservado5[7];
+  const char16_t* dir_imaster; // +0x68
+  const char16_t* dir_imc;     // +0x70
+  uint32_t contenido_informe;  // +0x78
+  uint32_t contenido_estadisticas;  // +0x7c
+  uint8_t reservado6[0x20];
+  const void* graficos;        // +0xa0 null-ended list of residual graphic settings
+};
+static_assert(offsetof(OpcionesSalida, unidad_foto) == 0x08);
+static_assert(offsetof(OpcionesSalida, unidad_medida) == 0x14);
+static_assert(offsetof(OpcionesSalida, unidad_terreno) == 0x20);
+static_assert(offsetof(OpcionesSalida, decimales) == 0x2c);
+static_assert(offsetof(OpcionesSalida, min_puntos_par) == 0x38);
+static_assert(offsetof(OpcionesSalida, bits_pares) == 0x40);
+static_assert(offsetof(OpcionesSalida, dir_vexo) == 0x48);
+static_assert(offsetof(OpcionesSalida, bits_imaster) == 0x60);
+static_assert(offsetof(OpcionesSalida, dir_imc) == 0x70);
+static_assert(offsetof(OpcionesSalida, contenido_informe) == 0x78);
+static_assert(offsetof(OpcionesSalida, graficos) == 0xa0);
+
+inline constexpr uint32_t kFicheroIntercambio = 1u << 11;  // photograph and pair exchange files
+inline constexpr uint32_t kFicheroImageMaster = 1u << 13;
+
+// Result-set container (argument 40).
+struct ConjuntoResultados {
+  ListaPunteros lista;     // 0xFFFFFFFF until a successful end hands the set over
+  uint32_t reservado;
+  const void* bloques;
+  const void* contadores;
+  const void* informacion;
+};
+static_assert(sizeof(ConjuntoResultados) == 32);
+
+// The run's record of camera checks and result-file outcomes (37 words).
+struct RegistroEjecucion {
+  uint32_t palabras[37];
+};
+static_assert(sizeof(RegistroEjecucion) == 148);
+
+typedef uint32_t (*FuncionNiveles)(float);
+
+// One bundle block adjustment. Arguments in the host's order (see docs/blockadj.md
+// for each one); `mensaje` is the host's buffer of kCapacidadMensaje UTF-16 units
+// (include/buffer_mensaje.h): the run never writes more. Required pointers
+// (8, 26-29, 33, 35, 37, 41) that are null give -10 (message 0 when the buffer
+// exists). One run at a time per process: a call while a run is under way (from
+// a message the pump dispatched, or from another thread) returns -10 at once.
+BV_EXPORT int32_t mainabsoluta(
+    void* ventana, uint32_t mensaje_progreso, FlujoSalida* log, uint32_t detalle_log, int32_t modo,
+    int32_t no_usado, int32_t sigma_foto_04, const char16_t* fotogramas, int32_t formato_fotogramas,
+    const char16_t* aproximados, int32_t formato_aproximados, int32_t con_sistema,
+    const char16_t* apoyo, int32_t formato_apoyo, const char16_t* gps, int32_t formato_gps,
+    int32_t opcion_gps, int32_t tipo_gps, int32_t gps_unico, int32_t tipo_ins, int32_t ins_unico,
+    int32_t giro_ejes, const char16_t* camara, int32_t tipo_camara, uint32_t copias_marcadas,
+    SigmasApriori* sigmas, uint8_t* pesos_ligados, OpcionesEstimador* estimador, OpcionesNiveles* niveles,
+    int32_t autocalibracion, OpcionesAutocalibracion* opciones_autocal, uint32_t opciones,
+    Sistema* sistema, int32_t unidad_angular, OpcionesSalida* salida, FuncionNiveles funcion_niveles,
+    const float* limites_niveles, int32_t orientaciones_epocas, int32_t residuos_epocas,
+    ConjuntoResultados* resultados, char16_t* mensaje, int32_t idioma);

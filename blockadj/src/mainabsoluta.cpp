@@ -1,0 +1,69 @@
+// The export mainabsoluta: argument checks that must come before any state is
+// touched (required records, one run at a time), then the run (engine/entrada.cpp).
+#include <atomic>
+#include <new>
+
+#include "blockadj.h"
+#include "buffer_mensaje.h"
+#include "ejecucion.h"
+#include "mensajes_ajuste.h"
+
+namespace {
+
+// Set while a run is under way: the pump dispatches host messages, and a
+// second run started from one of them would overwrite the running one's state.
+std::atomic<bool> g_en_curso{false};
+std::atomic<const char16_t*> g_buffer_en_curso{nullptr};
+
+int32_t rechaza(char16_t* mensaje, int32_t idioma) {
+  if (mensaje != nullptr) bvtexto::TextoAcotado(mensaje, kCapacidadMensaje).agrega(blockadj::mensaje(idioma, 0));
+  return kAjusteDesconocido;
+}
+
+}  // namespace
+
+BV_EXPORT int32_t mainabsoluta(
+    void* ventana, uint32_t mensaje_progreso, FlujoSalida* log, uint32_t detalle_log, int32_t modo,
+    int32_t /*no_usado*/, int32_t sigma_foto_04, const char16_t* fotogramas, int32_t formato_fotogramas,
+    const char16_t* aproximados, int32_t formato_aproximados, int32_t con_sistema, const char16_t* apoyo,
+    int32_t formato_apoyo, const char16_t* gps, int32_t formato_gps, int32_t opcion_gps, int32_t tipo_gps,
+    int32_t gps_unico, int32_t tipo_ins, int32_t ins_unico, int32_t giro_ejes, const char16_t* camara,
+    int32_t tipo_camara, uint32_t copias_marcadas, SigmasApriori* sigmas, uint8_t* pesos_ligados,
+    OpcionesEstimador* estimador, OpcionesNiveles* niveles, int32_t autocalibracion,
+    OpcionesAutocalibracion* opciones_autocal, uint32_t opciones, Sistema* sistema, int32_t unidad_angular,
+    OpcionesSalida* salida, FuncionNiveles funcion_niveles, const float* limites_niveles,
+    int32_t orientaciones_epocas, int32_t residuos_epocas, ConjuntoResultados* resultados, char16_t* mensaje,
+    int32_t idioma) {
+  if (mensaje == nullptr) return kAjusteDesconocido;
+  bool libre = false;
+  if (!g_en_curso.compare_exchange_strong(libre, true)) {
+    // The running run's buffer keeps its text: only another buffer is written.
+    if (mensaje != g_buffer_en_curso.load()) return rechaza(mensaje, idioma);
+    return kAjusteDesconocido;
+  }
+  g_buffer_en_curso.store(mensaje);
+  int32_t r = kAjusteDesconocido;
+  bool modos_validos = (modo == 0 || modo == 2 || modo == 3 || modo == 4) && unidad_angular >= 0 && unidad_angular <= 2;
+  if (fotogramas == nullptr || aproximados == nullptr || sigmas == nullptr || pesos_ligados == nullptr ||
+      estimador == nullptr || niveles == nullptr || sistema == nullptr || salida == nullptr ||
+      limites_niveles == nullptr || !modos_validos) {
+    r = rechaza(mensaje, idioma);
+  } else {
+    blockadj::ArgumentosAjuste a{ventana, mensaje_progreso, log, detalle_log, modo, sigma_foto_04, fotogramas,
+                                 formato_fotogramas, aproximados, formato_aproximados, con_sistema, apoyo,
+                                 formato_apoyo, gps, formato_gps, opcion_gps, tipo_gps, gps_unico, tipo_ins,
+                                 ins_unico, giro_ejes, camara, tipo_camara, copias_marcadas, sigmas,
+                                 pesos_ligados, estimador, niveles, autocalibracion, opciones_autocal, opciones,
+                                 sistema, unidad_angular, salida, funcion_niveles, limites_niveles,
+                                 orientaciones_epocas, residuos_epocas, resultados, mensaje, idioma};
+    try {
+      r = blockadj::ejecuta_ajuste(a);
+    } catch (...) {
+      // Nothing in the run throws; should a library ever do it, the host still gets a code.
+      r = rechaza(mensaje, idioma);
+    }
+  }
+  g_buffer_en_curso.store(nullptr);
+  g_en_curso.store(false);
+  return r;
+}

@@ -1,0 +1,171 @@
+// Reader of our camera file (docs/formats/camara.md) into a Camara record.
+#include <cmath>
+#include <cstring>
+
+#include "distorsion.h"
+#include "entrega.h"
+#include "lector.h"
+
+using namespace readlib;
+
+namespace {
+
+void pon(Camara& cam, size_t offset, double v) { std::memcpy(reinterpret_cast<uint8_t*>(&cam) + offset, &v, 8); }
+
+// Offsets of the relation inside distorsion's bytes of Camara; b and d are the
+// record's two scale values.
+constexpr size_t kX0 = 0x10, kY0 = 0x18, kA = 0x20, kC = 0x30;
+constexpr uint32_t kVersion = 1;
+
+}  // namespace
+
+BV_EXPORT int32_t lee_ficheroint_bfpp(const char16_t* ruta, int32_t tipo, Camara* camara, int32_t, int32_t,
+                                      char16_t* buffer, int32_t idioma) {
+  if (camara != nullptr) std::memset(static_cast<void*>(camara), 0, sizeof(Camara));
+  // The camera layer reports into the buffer it is given: route the shared text layer there.
+  Globales& g = globales();
+  Globales previo = g;
+  g.buffer = buffer;
+  g.capacidad = capacidad_de(0);
+  g.idioma = idioma_de(idioma);
+  int32_t r = ejecuta_lector(ruta, [&]() -> int32_t {
+    if (tipo != kTipoCamaraTexto) throw FalloArgumento{tipo};
+    if (camara == nullptr) throw FalloArgumento{-1};
+    CadenaPuerta contenido;
+    VectorPuerta<Linea> lineas;
+    if (int32_t rr = prepara_lineas(ruta, contenido, lineas)) return rr;
+    Camara cam{};
+    double c = NAN, xp = 0, yp = 0, radio = NAN;
+    RelacionMedida rel{0, 0, 1, 0, 0, 1};
+    bool medida = false, area = false;
+    double ax[4] = {};
+    double k[3] = {}, p[2] = {};
+    int nk = 0, np = 0;
+    uint32_t vistas = 0;
+    const Linea* linea_terminos = nullptr;
+    for (const Linea& l : lineas) {
+      const auto& t = l.tokens;
+      std::string_view clave = t[0];
+      if (clave == "-camara") {
+        if (t.size() > 1) falla(l, Motivo::kSobranValores, t[1]);
+        continue;
+      }
+      if (es_marca(clave)) falla(l, Motivo::kMarcaDesconocida, clave);
+      static constexpr std::string_view kClaves[] = {"c", "pp", "medida", "pixel", "area", "radio", "k", "p"};
+      int id = -1;
+      for (int i = 0; i < 8; ++i)
+        if (clave == kClaves[i]) id = i;
+      if (id < 0) falla(l, Motivo::kClaveDesconocida, clave);
+      uint32_t bit = 1u << (id == 3 ? 2 : id);  // "medida" and "pixel" give the same relation
+      if (vistas & bit) falla(l, Motivo::kClaveRepetida, clave);
+      vistas |= bit;
+      auto n_valores = [&](size_t minimo, size_t maximo) {
+        if (t.size() - 1 < minimo) falla(l, Motivo::kFaltanValores);
+        if (t.size() - 1 > maximo) falla(l, Motivo::kSobranValores, t[maximo + 1]);
+      };
+      switch (id) {
+        case 0:
+          n_valores(1, 1);
+          c = numero(l, t[1]);
+          if (!(c != 0)) falla(l, Motivo::kValorInvalido, t[1]);
+          break;
+        case 1:
+          n_valores(2, 2);
+          xp = numero(l, t[1]);
+          yp = numero(l, t[2]);
+          break;
+        case 2: {
+          n_valores(6, 6);
+          double v[6];
+          for (int i = 0; i < 6; ++i) v[i] = numero(l, t[1 + i]);
+          rel = {v[0], v[1], v[2], v[3], v[4], v[5]};
+          if (!(std::fabs(rel.a * rel.d - rel.b * rel.c) > 0)) falla(l, Motivo::kRelacionSingular);
+          medida = true;
+          break;
+        }
+        case 3: {
+          n_valores(3, 3);
+          double paso = numero(l, t[1]), ncol = numero(l, t[2]), nfil = numero(l, t[3]);
+          if (!(paso > 0) || !(ncol > 0) || !(nfil > 0)) falla(l, Motivo::kValorInvalido);
+          rel = {-ncol * paso / 2, nfil * paso / 2, paso, 0, 0, -paso};
+          medida = true;
+          break;
+        }
+        case 4:
+          n_valores(4, 4);
+          for (int i = 0; i < 4; ++i) ax[i] = numero(l, t[1 + i]);
+          if (!(ax[1] > ax[0]) || !(ax[3] > ax[2])) falla(l, Motivo::kAreaInvalida);
+          area = true;
+          break;
+        case 5:
+          n_valores(1, 1);
+          radio = numero(l, t[1]);
+          if (!(radio > 0)) falla(l, Motivo::kValorInvalido, t[1]);
+          break;
+        case 6:
+          n_valores(1, 3);
+          nk = static_cast<int>(t.size() - 1);
+          for (int i = 0; i < nk; ++i) k[i] = numero(l, t[1 + i]);
+          linea_terminos = &l;
+          break;
+        case 7:
+          n_valores(2, 2);
+          np = 2;
+          for (int i = 0; i < 2; ++i) p[i] = numero(l, t[1 + i]);
+          linea_terminos = &l;
+          break;
+      }
+    }
+    if (!std::isfinite(c)) {
+      Linea ultima;
+      ultima.numero = lineas.empty() ? 1 : lineas.back().numero;
+      falla(ultima, Motivo::kSinDistancia);
+    }
+    if ((nk || np) && !std::isfinite(radio)) falla(*linea_terminos, Motivo::kRadioNecesario);
+
+    Entrega e;
+    std::memcpy(cam.propio0, &kVersion, sizeof(kVersion));
+    cam.c = c;
+    cam.xp = xp;
+    cam.yp = yp;
+    pon(cam, kX0, rel.x0);
+    pon(cam, kY0, rel.y0);
+    pon(cam, kA, rel.a);
+    cam.escala1 = rel.b;
+    pon(cam, kC, rel.c);
+    cam.escala2 = rel.d;
+    if (medida) cam.marcas |= kCamaraMedida;
+    if (area) {
+      cam.area = static_cast<EntradaAreaCamara*>(e.bloque(5 * sizeof(EntradaAreaCamara)));
+      std::memset(static_cast<void*>(cam.area), 0, 5 * sizeof(EntradaAreaCamara));
+      for (int i = 0; i < 4; ++i) {
+        cam.area[i].clave = static_cast<uint64_t>(i + 1);
+        cam.area[i].valor = static_cast<float>(ax[i]);
+      }
+      cam.marcas |= kCamaraArea;
+    }
+    cam.autocalibracion.radio = std::isfinite(radio) ? static_cast<float>(radio) : 0.0f;
+    if (nk) {
+      float* a = static_cast<float*>(e.bloque(kTerminosPorArray * sizeof(float)));
+      std::memset(a, 0, kTerminosPorArray * sizeof(float));
+      for (int i = 0; i < nk; ++i) a[i] = static_cast<float>(k[i]);
+      cam.terminos[0] = a;
+      cam.autocalibracion.mascaras[0] = (1u << nk) - 1;
+      cam.marcas |= kCamaraRadial;
+    }
+    if (np) {
+      float* a = static_cast<float*>(e.bloque(kTerminosPorArray * sizeof(float)));
+      std::memset(a, 0, kTerminosPorArray * sizeof(float));
+      a[0] = static_cast<float>(p[0]);
+      a[1] = static_cast<float>(p[1]);
+      cam.terminos[1] = a;
+      cam.autocalibracion.mascaras[1] = 3;
+      cam.marcas |= kCamaraDescentrado;
+    }
+    e.confirma();
+    *camara = cam;
+    return 0;
+  });
+  g = previo;
+  return r;
+}

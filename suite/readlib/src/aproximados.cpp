@@ -1,0 +1,430 @@
+// Reader of the approximate-values file (docs/formats/aproximados.md):
+// projection centres, points, GPS/INS set parameters, the file's coordinate
+// system and key values. Called by the input phase of the block adjustment run.
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "entrega.h"
+#include "lector.h"
+#include "rotacion.h"
+#include "texto_acotado.h"
+
+namespace readlib {
+namespace {
+
+constexpr double kNoDado = 65536.0;  // approximate set value the file does not give
+
+enum class Seccion { kNinguna, kCentros, kPuntos, kGrupos, kClaves, kSistema };
+
+struct Lectura {
+  bool marcado = true;
+  double a_radianes = 0;  // 0 until "-uni"
+  VectorPuerta<RegistroCentro> centros;
+  VectorPuerta<std::string_view> nombres_centros;
+  VectorPuerta<RegistroPunto> puntos;
+  VectorPuerta<std::string_view> nombres_puntos;
+  VectorPuerta<GrupoNAV> grupos;
+  VectorPuerta<std::string_view> nombres_grupos;
+  VectorPuerta<uint32_t> ejes;
+  VectorPuerta<EntradaGrupoNAV> tabla;
+  uint32_t dec_angulos = 0, dec_coordenadas = 0;
+  uint32_t marcas = 0;
+  bool con_sistema = false;
+  Sistema sistema{};
+  float sigma = 0;
+  std::string_view camara;
+
+  double coordenada(const Linea& l, std::string_view t) {
+    double v = numero(l, t);
+    uint32_t d = decimales_de(t);
+    if (d > dec_coordenadas) dec_coordenadas = d;
+    return v;
+  }
+  double angulo(const Linea& l, std::string_view t) {
+    if (a_radianes == 0) falla(l, Motivo::kSinUnidad);
+    double v = numero(l, t);
+    uint32_t d = decimales_de(t);
+    if (d > dec_angulos) dec_angulos = d;
+    return v * a_radianes;
+  }
+
+  void centro(const Linea& l) {
+    const auto& t = l.tokens;
+    if (t.size() < 7) falla(l, Motivo::kFaltanValores);
+    if (!nombre_foto_valido(t[0])) falla(l, Motivo::kNombreInvalido, t[0]);
+    cuenta_cabe(l, centros.size());
+    RegistroCentro c{};
+    c.X = coordenada(l, t[1]);
+    c.Y = coordenada(l, t[2]);
+    c.Z = coordenada(l, t[3]);
+    double w = angulo(l, t[4]), f = angulo(l, t[5]), k = angulo(l, t[6]);
+    matriz_wfk(w, f, k, c.R);
+    c.marcas = 1;
+    c.del_lector0 = 7;
+    size_t i = 7;
+    if (marcado && i < t.size() && t[i] != "s") {
+      std::string_view cod = t[i++];
+      if (cod == "1") {
+      } else if (cod == "0") {
+        c.marcas = 0;
+        c.del_lector0 = 0;
+      } else if (cod == "x") {
+        c.estado = 7;  // excluded
+      } else {
+        uint8_t m = 0;
+        for (char ch : cod) {
+          uint8_t b = ch == 'X' ? 1 : ch == 'Y' ? 2 : ch == 'Z' ? 4 : 0;
+          if (b == 0 || (m & b)) falla(l, Motivo::kCodigoInvalido, cod);
+          m |= b;
+        }
+        c.del_lector0 = m;
+      }
+    }
+    if (marcado && i < t.size() && t[i] == "s") {
+      if (i + 7 != t.size()) falla(l, i + 7 > t.size() ? Motivo::kFaltanValores : Motivo::kSobranValores);
+      for (size_t k2 = 0; k2 < 6; ++k2)
+        if (!no_dado(t[i + 1 + k2])) readlib::sigma(l, t[i + 1 + k2]);  // checked; the run takes no centre precisions
+      i += 7;
+    }
+    if (i < t.size()) falla(l, Motivo::kSobranValores, t[i]);
+    centros.push_back(c);
+    nombres_centros.push_back(t[0]);
+  }
+
+  void punto(const Linea& l) {
+    const auto& t = l.tokens;
+    if (t.size() < 4) falla(l, Motivo::kFaltanValores);
+    if (!nombre_valido(t[0])) falla(l, Motivo::kNombreInvalido, t[0]);
+    cuenta_cabe(l, puntos.size());
+    RegistroPunto p{};
+    p.X = coordenada(l, t[1]);
+    p.Y = coordenada(l, t[2]);
+    p.Z = coordenada(l, t[3]);
+    p.tipo = 7;
+    size_t i = 4;
+    if (marcado && i < t.size() && t[i] != "s") {
+      std::string_view cod = t[i++];
+      if (cod == "1") {
+      } else if (cod == "0") {
+        p.tipo = 0;
+      } else {
+        uint8_t m = 0;
+        for (char ch : cod) {
+          uint8_t b = ch == 'X' ? 1 : ch == 'Y' ? 2 : ch == 'Z' ? 4 : ch == 'x' ? 8 : ch == 'y' ? 16 : ch == 'z' ? 32 : 0;
+          if (b == 0 || (m & b)) falla(l, Motivo::kCodigoInvalido, cod);
+          m |= b;
+        }
+        p.tipo = m;
+      }
+    }
+    if (marcado && i < t.size() && t[i] == "s") {
+      if (i + 4 != t.size()) falla(l, i + 4 > t.size() ? Motivo::kFaltanValores : Motivo::kSobranValores);
+      for (size_t k = 0; k < 3; ++k)
+        if (!no_dado(t[i + 1 + k])) readlib::sigma(l, t[i + 1 + k]);
+      i += 4;
+    }
+    if (i < t.size()) falla(l, Motivo::kSobranValores, t[i]);
+    puntos.push_back(p);
+    nombres_puntos.push_back(t[0]);
+  }
+
+  void tres(const Linea& l, size_t& i, double v[3], bool angulos) {
+    const auto& t = l.tokens;
+    if (t.size() < i + 4) falla(l, Motivo::kFaltanValores);
+    for (int k = 0; k < 3; ++k) v[k] = angulos ? angulo(l, t[i + 1 + k]) : coordenada(l, t[i + 1 + k]);
+    i += 4;
+  }
+
+  void grupo(const Linea& l) {
+    const auto& t = l.tokens;
+    cuenta_cabe(l, grupos.size());
+    GrupoNAV g{};
+    std::string_view nombre;
+    EntradaGrupoNAV e{-1, -1, 0, 0};
+    uint32_t eje = 0xFFFFFFFFu;
+    g.t0 = kNoDado;
+    for (double* v : {g.antena, g.desplazamiento, g.deriva, g.deriva_ins})
+      for (int k = 0; k < 3; ++k) v[k] = kNoDado;
+    g.montaje[0] = kNoDado;
+    bool gps = false, ins = false, deriva = false, despl = false, insderiva = false, insdespl = false;
+    size_t i = 0;
+    while (i < t.size()) {
+      std::string_view k = t[i];
+      auto uno = [&]() -> std::string_view {
+        if (i + 1 >= t.size()) falla(l, Motivo::kFaltanValores);
+        std::string_view r = t[i + 1];
+        i += 2;
+        return r;
+      };
+      if (k == "f") {
+        nombre = uno();
+        if (!nombre_foto_valido(nombre)) falla(l, Motivo::kNombreInvalido, nombre);
+      } else if (k == "grupogps" || k == "grupoins") {
+        std::string_view v = uno();
+        int64_t id = 0;
+        if (!lee_entero(v, id) || id < 0 || id > 0x7FFFFFFF) falla(l, Motivo::kCodigoInvalido, v);
+        (k == "grupogps" ? e.grupo_gps : e.grupo_ins) = static_cast<int32_t>(id);
+      } else if (k == "param") {
+        std::string_view v = uno();
+        int64_t m = 0;
+        if (!lee_entero(v, m) || m < 0 || m > 255) falla(l, Motivo::kCodigoInvalido, v);
+        g.longitud_camino = static_cast<uint8_t>(m);
+      } else if (k == "t0") {
+        g.t0 = numero(l, uno());
+      } else if (k == "gpsoffset" || k == "gpsoffsetJ") {
+        if (k == "gpsoffsetJ") e.forzado_gps = 1;
+        tres(l, i, g.antena, false);
+        gps = true;
+      } else if (k == "gpsdespl") {
+        tres(l, i, g.desplazamiento, false);
+        gps = despl = true;
+      } else if (k == "gpsderiva") {
+        tres(l, i, g.deriva, false);
+        gps = deriva = true;
+      } else if (k == "insdespl") {
+        double a[3];
+        tres(l, i, a, true);
+        matriz_wfk(a[0], a[1], a[2], g.montaje);
+        ins = insdespl = true;
+      } else if (k == "insderiva") {
+        tres(l, i, g.deriva_ins, true);
+        ins = insderiva = true;
+      } else if (k == "situacion") {
+        std::string_view v = uno();
+        if (v.size() != 4) falla(l, Motivo::kCodigoInvalido, v);
+        eje = 0;
+        for (int b = 0; b < 4; ++b) {
+          uint32_t byte = v[b] == '+' ? 1u : v[b] == '-' ? 0xFFu : v[b] == '0' ? 0u : 0x100u;
+          if (byte == 0x100u) falla(l, Motivo::kCodigoInvalido, v);
+          eje |= byte << (8 * b);
+        }
+        ins = true;
+      } else {
+        falla(l, Motivo::kClaveDesconocida, k);
+      }
+    }
+    if (nombre.empty()) falla(l, Motivo::kFaltanValores, "f");
+    g.tipo_gps = deriva ? 2 : despl ? 1 : gps ? 0 : kTipoNavNinguno;
+    g.tipo_ins = insderiva ? 2 : insdespl ? 1 : ins ? 0 : kTipoNavNinguno;
+    g.con_gps = gps ? 1 : 0;
+    g.con_ins = ins ? 1 : 0;
+    grupos.push_back(g);
+    nombres_grupos.push_back(nombre);
+    ejes.push_back(eje);
+    tabla.push_back(e);
+  }
+
+  void clave(const Linea& l) {
+    const auto& t = l.tokens;
+    if (t.size() < 2) falla(l, Motivo::kFaltanValores);
+    if (t[0] == "sigma") {
+      if (t.size() > 2) falla(l, Motivo::kSobranValores, t[2]);
+      sigma = static_cast<float>(numero(l, t[1]));
+    } else if (t[0] == "camara") {
+      // A path may hold blanks: the rest of the line, blanks between tokens kept as one.
+      camara = std::string_view(t[1].data(), static_cast<size_t>(t.back().data() + t.back().size() - t[1].data()));
+    } else if (t[0] == "tipo" || t[0] == "vv") {
+      // Written by the adjusted-values file for the reader's information only.
+    } else {
+      falla(l, Motivo::kClaveDesconocida, t[0]);
+    }
+  }
+
+  void sistema_clave(const Linea& l) {
+    const auto& t = l.tokens;
+    if (t.size() < 2) falla(l, Motivo::kFaltanValores);
+    std::string_view k = t[0];
+    constexpr double kGrado = std::numbers::pi / 180.0;
+    con_sistema = true;
+    if (k == "tipo") {
+      static constexpr std::pair<std::string_view, uint8_t> kTipos[] = {
+          {"local", kSistemaLocal}, {"conforme", kSistemaConforme}, {"lambert", kSistemaLambert},
+          {"mercator", kSistemaMercator}, {"estereografica", kSistemaEstereografica}, {"utm", kSistemaUTM},
+          {"polar", kSistemaPolar}, {"geograficas", kSistemaGeografico}};
+      bool ok = false;
+      for (auto& [n, v] : kTipos)
+        if (t[1] == n) {
+          sistema.tipo = v;
+          ok = true;
+        }
+      if (!ok) falla(l, Motivo::kCodigoInvalido, t[1]);
+    } else if (k == "elipsoide") {
+      if (t[1].size() >= sizeof(sistema.elipsoide)) falla(l, Motivo::kNombreInvalido, t[1]);
+      std::memset(sistema.elipsoide, 0, sizeof(sistema.elipsoide));
+      std::memcpy(sistema.elipsoide, t[1].data(), t[1].size());
+    } else if (k == "a") {
+      sistema.a = numero(l, t[1]);
+    } else if (k == "f") {
+      double inv = numero(l, t[1]);
+      if (!(inv > 1)) falla(l, Motivo::kValorInvalido, t[1]);
+      double f = 1.0 / inv;
+      sistema.e2 = f * (2.0 - f);
+    } else if (k == "huso") {
+      int64_t z = 0;
+      if (!lee_entero(t[1], z) || z < 1 || z > 60) falla(l, Motivo::kValorInvalido, t[1]);
+      sistema.zona = static_cast<uint8_t>(z);
+      if (t.size() > 2) {
+        if (t[2] == "S") sistema.hemisferio_sur = 1;
+        else if (t[2] != "N") falla(l, Motivo::kValorInvalido, t[2]);
+      }
+    } else if (k == "latitud") {
+      sistema.parametro.latitud = numero(l, t[1]) * kGrado;
+    } else if (k == "orden_ejes") {
+      int64_t o = 0;
+      if (!lee_entero(t[1], o) || o < 0 || o > 1) falla(l, Motivo::kValorInvalido, t[1]);
+      sistema.parametro.orden_ejes = static_cast<uint8_t>(o);
+    } else if (k == "meridiano") {
+      sistema.meridiano_central = numero(l, t[1]) * kGrado;
+    } else if (k == "k0") {
+      sistema.factor_escala = numero(l, t[1]);
+    } else if (k == "falso_este") {
+      sistema.falso_este = numero(l, t[1]);
+    } else if (k == "falso_norte") {
+      sistema.falso_norte = numero(l, t[1]);
+    } else if (k == "ondulacion") {
+      sistema.ondulacion = numero(l, t[1]);
+    } else {
+      falla(l, Motivo::kClaveDesconocida, k);
+    }
+  }
+};
+
+bool detecta_marcado(const VectorPuerta<Linea>& lineas) {
+  for (const Linea& l : lineas)
+    if (l.tokens[0] == "-ccpp" || l.tokens[0] == "-pp") return true;
+  return false;
+}
+
+}  // namespace
+}  // namespace readlib
+
+using namespace readlib;
+
+BV_EXPORT int32_t lee_ficheroapr_all(
+    const char16_t* ruta, int32_t* formato, void*, ListaCentros* centros, char** pool_centros, void*,
+    ListaPuntos* puntos, char** pool_puntos, void*, ListaGrupos* grupos, uint32_t** codigos_ejes,
+    EntradaGrupoNAV** tabla_grupos, char** pool_grupos, float* sigma, uint32_t* con_sistema, Sistema* sistema,
+    char16_t** camara, uint32_t* marcas, uint32_t*, uint32_t modo, uint32_t* decimales1, uint32_t* decimales2,
+    float, float, float, float, float, float) {
+  if (centros) *centros = ListaCentros{};
+  if (puntos) *puntos = ListaPuntos{};
+  if (grupos) *grupos = ListaGrupos{};
+  for (char** p : {pool_centros, pool_puntos, pool_grupos})
+    if (p) *p = nullptr;
+  if (codigos_ejes) *codigos_ejes = nullptr;
+  if (tabla_grupos) *tabla_grupos = nullptr;
+  if (camara) *camara = nullptr;
+  if (marcas) *marcas = 0;
+  return ejecuta_lector(ruta, [&]() -> int32_t {
+    comprueba_formato(formato);
+    CadenaPuerta contenido;
+    VectorPuerta<Linea> lineas;
+    if (int32_t r = prepara_lineas(ruta, contenido, lineas)) return r;
+    Lectura lec;
+    lec.marcado = *formato == kFormatoMarcado || (*formato == kFormatoDetectar && detecta_marcado(lineas));
+    if (sistema) lec.sistema = *sistema;
+    Seccion sec = Seccion::kNinguna;
+    for (const Linea& l : lineas) {
+      const auto& t = l.tokens;
+      if (es_marca(t[0])) {
+        std::string_view m = t[0];
+        if (m == "-uni") {
+          if (t.size() < 2) falla(l, Motivo::kFaltanValores);
+          if (!unidad_angular(t[1], lec.a_radianes)) falla(l, Motivo::kUnidadInvalida, t[1]);
+          sec = Seccion::kNinguna;
+          continue;
+        }
+        if (t.size() > 1) falla(l, Motivo::kSobranValores, t[1]);
+        if (m == "-ccpp" && lec.marcado) {
+          sec = Seccion::kCentros;
+          lec.marcas |= kMarcaCentros;
+        } else if (m == "-pp" && lec.marcado) {
+          sec = Seccion::kPuntos;
+          lec.marcas |= kMarcaPuntos;
+        } else if (m == "-gruposgi" && lec.marcado) {
+          sec = Seccion::kGrupos;
+        } else if (m == "-keyvals") {
+          sec = Seccion::kClaves;
+        } else if (m == "-sistema") {
+          sec = Seccion::kSistema;
+        } else {
+          falla(l, Motivo::kMarcaDesconocida, m);
+        }
+        continue;
+      }
+      if (!lec.marcado) {
+        if (sec == Seccion::kClaves) {
+          lec.clave(l);
+        } else if (sec == Seccion::kSistema) {
+          lec.sistema_clave(l);
+        } else if (t.size() == 7) {
+          lec.centro(l);
+        } else if (t.size() == 4) {
+          lec.punto(l);
+        } else {
+          falla(l, t.size() < 4 ? Motivo::kFaltanValores : Motivo::kSobranValores);
+        }
+        continue;
+      }
+      switch (sec) {
+        case Seccion::kCentros: lec.centro(l); break;
+        case Seccion::kPuntos: lec.punto(l); break;
+        case Seccion::kGrupos: lec.grupo(l); break;
+        case Seccion::kClaves: lec.clave(l); break;
+        case Seccion::kSistema: lec.sistema_clave(l); break;
+        case Seccion::kNinguna: break;  // free text: titles and column headings
+      }
+    }
+    if (!lec.marcado) lec.marcas = kMarcaCentros | kMarcaPuntos;
+
+    Entrega e;
+    PoolNombres pc, pp, pg;
+    for (size_t i = 0; i < lec.centros.size(); ++i) lec.centros[i].nombre.set_offset(pc.agrega(lec.nombres_centros[i]));
+    for (size_t i = 0; i < lec.puntos.size(); ++i) lec.puntos[i].nombre.set_offset(pp.agrega(lec.nombres_puntos[i]));
+    for (size_t i = 0; i < lec.grupos.size(); ++i) lec.grupos[i].nombre.set_offset(pg.agrega(lec.nombres_grupos[i]));
+    bool con_c = (modo & kModoCentros) && centros && pool_centros;
+    bool con_p = (modo & kModoPuntos) && puntos && pool_puntos;
+    bool con_g = (modo & kModoGrupos) && grupos && pool_grupos;
+    RegistroCentro* ac = con_c ? e.copia(lec.centros) : nullptr;
+    char* plc = con_c ? e.pool(pc) : nullptr;
+    RegistroPunto* ap = con_p ? e.copia(lec.puntos) : nullptr;
+    char* plp = con_p ? e.pool(pp) : nullptr;
+    GrupoNAV* ag = con_g ? e.copia(lec.grupos) : nullptr;
+    char* plg = con_g ? e.pool(pg) : nullptr;
+    uint32_t* ej = con_g && codigos_ejes ? e.copia(lec.ejes) : nullptr;
+    EntradaGrupoNAV* tg = con_g && tabla_grupos ? e.copia(lec.tabla) : nullptr;
+    char16_t* cam = nullptr;
+    if ((modo & kModoClaves) && camara && !lec.camara.empty()) {
+      Cadena16Puerta c16;
+      bvtexto::decodifica_utf8(lec.camara, [&](char16_t u) { c16.push_back(u); });
+      cam = static_cast<char16_t*>(e.bloque((c16.size() + 1) * sizeof(char16_t)));
+      for (size_t i = 0; i < c16.size(); ++i) cam[i] = c16[i];
+      cam[c16.size()] = 0;
+    }
+    e.confirma();
+    *formato = lec.marcado ? kFormatoMarcado : kFormatoColumnas;
+    if (con_c) {
+      *centros = ListaCentros{ac, static_cast<uint32_t>(lec.centros.size()), static_cast<uint32_t>(lec.centros.size())};
+      *pool_centros = plc;
+    }
+    if (con_p) {
+      *puntos = ListaPuntos{ap, static_cast<uint32_t>(lec.puntos.size()), static_cast<uint32_t>(lec.puntos.size())};
+      *pool_puntos = plp;
+    }
+    if (con_g) {
+      *grupos = ListaGrupos{ag, static_cast<uint32_t>(lec.grupos.size()), static_cast<uint32_t>(lec.grupos.size())};
+      *pool_grupos = plg;
+      if (codigos_ejes) *codigos_ejes = ej;
+      if (tabla_grupos) *tabla_grupos = tg;
+    }
+    if (camara) *camara = cam;
+    if (marcas) *marcas = lec.marcas;
+    if ((modo & kModoClaves) && sigma) *sigma = lec.sigma;
+    if ((modo & kModoSistema) && sistema && lec.con_sistema) *sistema = lec.sistema;
+    if (con_sistema) *con_sistema = (modo & kModoSistema) && lec.con_sistema ? 1u : 0u;
+    if (decimales1) *decimales1 = lec.dec_angulos;
+    if (decimales2) *decimales2 = lec.dec_coordenadas;
+    return 0;
+  });
+}
