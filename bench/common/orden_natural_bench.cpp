@@ -1,7 +1,8 @@
-// Name sort at block scale: 10^4 to 10^6 point names in natural order (the
-// model points of large blocks), plus the float index sort for comparison.
+// Sorts at block scale: 10^4 to 10^6 point names in natural order (the model
+// points of large blocks), and the float index sort without and with NaN keys.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,5 +49,19 @@ void BM_OrdenaIndicesFloat(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OrdenaIndicesFloat)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// With "no value" NaNs among the keys the insertion is replayed exactly.
+void BM_OrdenaIndicesFloatConNaN(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  std::mt19937 rng(3);
+  std::vector<float> v(n);
+  for (auto& x : v) x = rng() % 100 == 0 ? NAN : std::uniform_real_distribution<float>(0, 100)(rng);
+  std::vector<uint32_t> idx(n);
+  for (auto _ : state) {
+    ordena_indices_float(v.data(), idx.data(), static_cast<uint32_t>(n));
+    benchmark::DoNotOptimize(idx.data());
+  }
+}
+BENCHMARK(BM_OrdenaIndicesFloatConNaN)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

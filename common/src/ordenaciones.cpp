@@ -1,7 +1,8 @@
 // Key, float and thresholded index sorts, the float sort and the median (see
 // ordenaciones.h). NaN-free float keys are strictly weakly ordered, so a stable
 // merge sort reproduces the binary insertion exactly; with a NaN among the keys
-// the literal insertion runs, since its NaN placement depends on the probes.
+// the insertion is replayed (insercion_binaria.h), since its NaN placement
+// depends on the probes of the bisection.
 #include "ordenaciones.h"
 
 #include <algorithm>
@@ -56,7 +57,7 @@ void ordena_indices_clave(const void* registros, uint32_t n, uint32_t paso, uint
 void ordena_indices_float(const float* valores, uint32_t* indices, uint32_t n) {
   auto antes = [&](uint32_t i, uint32_t j) { return valores[i] < valores[j]; };
   if (hay_nan(valores, n)) {
-    bv_comun::ordena_insercion_binaria(indices, n, antes);
+    bv_comun::replica_insercion(indices, n, [](uint32_t i) { return i; }, antes);
     return;
   }
   std::iota(indices, indices + n, 0u);
@@ -77,18 +78,8 @@ void ordena_float(const float* entrada, float* salida, uint32_t n) {
     std::stable_sort(salida, salida + n);
     return;
   }
-  // Literal insertion by value into the output.
-  for (uint32_t i = 0; i < n; ++i) {
-    const float v = entrada[i];
-    uint64_t lo = 0, hi = i;
-    while (lo != hi) {
-      const uint64_t mid = (lo + hi - 1) / 2;
-      if (v < salida[mid]) hi = mid;
-      else lo = mid + 1;
-    }
-    std::memmove(salida + lo + 1, salida + lo, (i - lo) * sizeof *salida);
-    salida[lo] = v;
-  }
+  bv_comun::replica_insercion(salida, n, [&](uint32_t i) { return entrada[i]; },
+                              [](float a, float b) { return a < b; });
 }
 
 float mediana_float(const float* valores, uint32_t n) {

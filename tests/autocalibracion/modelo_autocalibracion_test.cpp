@@ -205,4 +205,21 @@ TEST(ModeloAutocalibracion, ObservationAtTheCentreHasFiniteColumns) {
   }
 }
 
+// Regression: the camera's 28-byte description used to be copied from byte 4
+// of a 28-byte options record, reading 4 bytes past it. The record on the heap
+// at its exact size lets the address sanitizer see any such read.
+TEST(ModeloAutocalibracion, CameraDescriptionIsCopiedWithinTheRecord) {
+  auto* o = new OpcionesAutocalibracion(opciones(1, 0, 1, 2, 1, 0b10110, 0b1, 0x21, 0x800));
+  o->radio = 57.5f;
+  DescripcionAutocalibracion d;
+  std::memset(&d, 0xAB, sizeof d);
+  describe_autocalibracion(*o, &d);
+  EXPECT_EQ(d.radio, 57.5f);
+  EXPECT_EQ(d.tipo_radial, 2);
+  EXPECT_EQ(d.forma_general, 1);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(d.mascaras[k], o->mascaras[k]);
+  for (uint8_t b : d.reservado1) EXPECT_EQ(b, 0);
+  delete o;
+}
+
 }  // namespace

@@ -28,12 +28,13 @@ constexpr double kTolIdaVuelta = 1e-6;         // m
 constexpr double kTolGiroIdaVuelta = 1e-9;
 // Our frame against PROJ's topocentric pipeline: both exact, rounding only.
 constexpr double kTolTopocentrico = 1e-6;      // m
-// Chord in the local frame against the geodesic's chord 2R sin(s / 2R): the
-// sphere's R for an ellipsoid arc of a few km is off by under 1e-5 m.
+// Chord in the local frame against the geodesic's chord 2R sin(s / 2R) with
+// R = a: the arc-to-chord term s^3 / 24R^2 is under 0.9 mm for the 9.5 km
+// diagonal of the test block, and R off by 1 % changes it by under 2e-5 m.
 constexpr double kTolCuerda = 1e-4;           // m
 // Direction of an image vector, system frame against local frame, for a
-// camera 1.3 km above points 600 m aside on a grid of scale 1: what remains
-// is the Earth's curvature between them (600 m / 2R is about 5e-5 rad).
+// camera 1.3 km above points up to 850 m aside on a grid of scale 1: what
+// remains is the Earth's curvature between them (850 m / 2R is 7e-5 rad).
 constexpr double kTolVectorImagen = 1e-4;     // rad
 
 struct Caso {
@@ -435,6 +436,7 @@ TEST(ConversionSistema, SystemsAndArgumentsThatAreNotUsable) {
   std::memcpy(copia, p, sizeof p);
   EXPECT_EQ(XYZlocal___proy(1, p[0], 24, 2, &s), kSistemasArgumentos);  // stride below a record with rotation
   EXPECT_EQ(XYZlocal___proy(2, p[0], 96, 2, &s), kSistemasArgumentos);  // unknown mode
+  EXPECT_EQ(XYZlocal___proy(0, p[0], 28, 2, &s), kSistemasArgumentos);  // second record not aligned
   EXPECT_EQ(XYZlocal___proy(0, p[0], 96, 2, nullptr), kSistemasArgumentos);
   EXPECT_EQ(XYZlocal___proy(0, nullptr, 96, 2, &s), kSistemasArgumentos);
   double* nulos[2] = {p[0], nullptr};

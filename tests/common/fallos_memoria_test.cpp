@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -65,6 +66,22 @@ TEST(FallosMemoria, NameMatchingAndMedian) {
   EXPECT_EQ(std::vector<uint32_t>(salida, salida + 3), (std::vector<uint32_t>{0, 1, 0}));
   EXPECT_EQ(mediana_float(v, 3), 2.0f);
   EXPECT_EQ(bvcrt_cuenta_asignaciones(), 3u);  // one table or index array per call
+}
+
+TEST(FallosMemoria, FloatSortsWithNaNDoNotDependOnMemory) {
+  SinFallos guarda;
+  std::vector<float> v;
+  for (int i = 0; i < 200; ++i) v.push_back(i % 7 == 0 ? NAN : float((i * 37) % 23));
+  const uint32_t n = static_cast<uint32_t>(v.size());
+  std::vector<uint32_t> con(n), sin(n);
+  std::vector<float> fcon(n), fsin(n);
+  ordena_indices_float(v.data(), con.data(), n);
+  ordena_float(v.data(), fcon.data(), n);
+  bvcrt_falla_asignacion(1, 1);  // the indexed replay cannot be allocated: insertion in place
+  ordena_indices_float(v.data(), sin.data(), n);
+  ordena_float(v.data(), fsin.data(), n);
+  EXPECT_EQ(con, sin);
+  EXPECT_EQ(std::memcmp(fcon.data(), fsin.data(), n * sizeof(float)), 0);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ float aleatorio(std::mt19937& rng) {
 TEST(Ordenaciones, EqualLiteralInsertionOnRandomData) {
   std::mt19937 rng(3);
   for (int ronda = 0; ronda < 300; ++ronda) {
-    const uint32_t n = rng() % 80;
+    const uint32_t n = ronda == 299 ? 3000 : rng() % 80;  // one long run for deep sequences
     const bool con_nan = ronda % 2;
     std::vector<float> v(n);
     std::vector<float> t(3 * n);

@@ -14,7 +14,7 @@ enum EstadoSistemas : int32_t {
   kSistemasBien = 0,              // every record converted
   kSistemasPuntoFuera = 1,        // some record could not be converted (off the Earth, outside the projection)
   kSistemasNoValido = 2,          // the system's parameters do not describe a usable system
-  kSistemasArgumentos = 3,        // null pointer with records, stride too small, or an unknown mode
+  kSistemasArgumentos = 3,        // null pointer with records, stride too small or not a multiple of 8, unknown mode
 };
 
 // The local frame of a system

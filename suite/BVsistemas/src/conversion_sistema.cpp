@@ -74,7 +74,9 @@ int32_t convierte(uint32_t modo, uint32_t n, const Sistema* s, bool a_local, Reg
 }
 
 int32_t por_paso(uint32_t modo, double* x, uint32_t paso, uint32_t n, const Sistema* s, bool a_local) {
-  if (n > 1 && paso < (modo == 1 ? kBytesConGiro : kBytesPosicion)) return kSistemasArgumentos;
+  // Records must not overlap, and each X must be a double's address.
+  if (n > 1 && (paso < (modo == 1 ? kBytesConGiro : kBytesPosicion) || paso % alignof(double) != 0))
+    return kSistemasArgumentos;
   if (n > 0 && !x) return kSistemasArgumentos;
   auto* base = reinterpret_cast<unsigned char*>(x);
   return convierte(modo, n, s, a_local,
