@@ -198,6 +198,12 @@ TEST(Semejanza3D, EdgeCases) {
     EXPECT_LT(difmax(h.R, R.data()), 1e-14);
     EXPECT_NEAR(h.s, 2, kTolEscala);
   }
+  // No pairs: nothing to read, non-finite values, no crash.
+  {
+    Hel3Dg h;
+    ASSERT_EQ(0, Hel3Dg___ptr_dbl(nullptr, 0, &h, 1, 0, nullptr));
+    EXPECT_FALSE(std::isfinite(h.s));
+  }
   // 90 degrees about a horizontal axis with the linear start, n = 9.
   {
     const Mat R = Rx(kPi / 2);
