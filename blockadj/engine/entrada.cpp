@@ -58,7 +58,7 @@ uint32_t cuenta_niveles(FuncionNiveles f, const float* limites) {
 
 void ajusta_tipo_sistema(Sistema* s) {
   if (s->tipo != kSistemaLambert) return;
-  double grados = std::fabs(s->parametro.latitud) * (180.0 / std::numbers::pi);
+  double grados = std::fabs(s->parametro.latitud);  // the record keeps angles in degrees
   if (grados > kLatitudPolar) {
     s->tipo = kSistemaPolar;
   } else if (grados < kLatitudEcuador) {

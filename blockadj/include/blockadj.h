@@ -143,8 +143,23 @@ static_assert(sizeof(RegistroEjecucion) == 148);
 
 typedef uint32_t (*FuncionNiveles)(float);
 
-// One bundle block adjustment. Arguments in the host's order (see docs/blockadj.md
-// for each one); `mensaje` is the host's buffer of kCapacidadMensaje UTF-16 units
+// One bundle block adjustment. Arguments in the host's order:
+//   1 progress window (null: none)      2 its message number     3 log (null or absent: none)
+//   4 log detail bits                   5 run mode 0, 2, 3, 4     6 not used
+//   7 1: default photo sigma -0.4       8 photographs file (base of every output name)
+//   9 its format code (0 recognise, 1 marked, 2 plain)           10, 11 approximate values, format
+//  12 non-zero: the approximate values carry a coordinate system  13, 14 control file or null, format
+//  15, 16 GPS/INS file or null, format 17 GPS/INS reading option 18, 20 GPS / INS type for "host default"
+//  19, 21 non-zero: default or ungrouped GPS / INS sets become type 1 and share one group
+//  22 axis-turn option                 23, 24 camera file or null, its kind
+//  25 marked copies: bit 1 .prm, 2 .pym, 3 .gpn                  26 a-priori standard deviations
+//  27 three weight-tying flags         28 estimator               29 solver fill-level caps
+//  30 non-zero: self-calibration       31 its options or null     32 option bits
+//  33 job coordinate system            34 angle unit 0 rad, 1 gon, 2 degrees
+//  35 output options                   36 residual-level function or null
+//  37 residual level bounds ended by a non-finite value           38, 39 navigation-epoch options
+//  40 result-set container or null     41 message buffer          42 language 0 es, 1 en, 2 it
+// `mensaje` is the host's buffer of kCapacidadMensaje UTF-16 units
 // (include/buffer_mensaje.h): the run never writes more. Required pointers
 // (8, 26-29, 33, 35, 37, 41) that are null give -10 (message 0 when the buffer
 // exists). One run at a time per process: a call while a run is under way (from

@@ -26,8 +26,14 @@ bool rotacion_procrustes(const double C[9], double R[9]) {
   // Scale to unit size so that LAPACK never meets overflow or underflow
   // for coordinates in any unit.
   double escala = 0;
-  for (double v : A) escala = std::max(escala, std::fabs(v));
-  if (!(escala > 0) || !std::isfinite(escala)) {
+  bool finito = true;
+  for (double v : A) {
+    finito = finito && std::isfinite(v);
+    escala = std::max(escala, std::fabs(v));
+  }
+  // Nothing to rotate (all points at their centroid) or no numbers at all:
+  // the identity, and the caller's refinement shows the rest.
+  if (!finito || !(escala > 0)) {
     for (int i = 0; i < 9; ++i) R[i] = (i % 4 == 0) ? 1.0 : 0.0;
     return false;
   }

@@ -10,7 +10,28 @@
 #include "rotacion_interna.h"
 #include "rotacion_procrustes.h"
 
+#if defined(BV2D3D_CON_BVCRT)
+#include "bvcrt_memoria.h"
+#endif
+
 namespace {
+
+// The work array goes through the suite runtime's allocation door, so that
+// the failure hook of the tests reaches it.
+void* reserva(std::size_t n) {
+#if defined(BV2D3D_CON_BVCRT)
+  return bv_malloc(n);
+#else
+  return std::malloc(n);
+#endif
+}
+void libera(void* p) {
+#if defined(BV2D3D_CON_BVCRT)
+  bv_free(p);
+#else
+  std::free(p);
+#endif
+}
 
 using bv2d3d::matriz_cayley;
 using bv2d3d::inversa_simetrica3;
@@ -105,7 +126,7 @@ int32_t estima(T* const* ptrs, uint32_t n, Rec* out, uint32_t linear_start, uint
   }
   T* trabajo = nullptr;
   if (!in_place) {
-    trabajo = static_cast<T*>(std::malloc(std::size_t(6) * n * sizeof(T)));
+    trabajo = static_cast<T*>(reserva(std::size_t(6) * n * sizeof(T)));
     if (trabajo == nullptr) return BV2D3D_SIN_MEMORIA;
   }
   T Sp = 0, Sq = 0;
@@ -166,7 +187,7 @@ int32_t estima(T* const* ptrs, uint32_t n, Rec* out, uint32_t linear_start, uint
     inicio_cerrado(R);
     ref = refina(R, n, par);
   }
-  std::free(trabajo);
+  libera(trabajo);
 
   for (int k = 0; k < 3; ++k) {
     out->c1[k] = c1[k];

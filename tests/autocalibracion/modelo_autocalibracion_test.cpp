@@ -27,7 +27,7 @@ OpcionesAutocalibracion opciones(uint8_t focal, uint8_t px, uint8_t py, uint8_t 
   return o;
 }
 
-const ExtensionFotocoordenadas kExtension{-110.0f, 112.0f, -100.0f, 105.0f};  // r = 154.9...
+const ExtensionFotocoordenadas kExtension{-110.0f, 112.0f, -100.0f, 105.0f};  // r = 153.52
 
 TEST(ModeloAutocalibracion, SetUpRules) {
   struct Caso {
@@ -57,7 +57,7 @@ TEST(ModeloAutocalibracion, SetUpRules) {
     for (int k = 0; k < 4; ++k) EXPECT_EQ(o.mascaras[k], c.mascaras[k]) << "mask " << k;
     EXPECT_EQ(m.radial != nullptr, c.radial != 0);
     EXPECT_EQ(m.campo_a != nullptr, c.forma != 0);
-    EXPECT_EQ(o.radio, 155.0f);  // 154.92 up to the next half unit of its second figure
+    EXPECT_EQ(o.radio, 155.0f);  // 153.52 up to the next half unit of its second figure
     EXPECT_EQ(0, std::memcmp(&o, &m.opciones, sizeof o));
   }
   // Not asked for, or no record: nothing is bound and the record is left alone.

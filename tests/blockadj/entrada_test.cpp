@@ -56,7 +56,6 @@ TEST(Entrada, ResidualLevels) {
 }
 
 TEST(Entrada, ConicKindTakesItsPolarAndMercatorForms) {
-  const double kGrado = std::numbers::pi / 180.0;
   struct Caso {
     uint8_t tipo;
     double latitud_grados;
@@ -70,7 +69,7 @@ TEST(Entrada, ConicKindTakesItsPolarAndMercatorForms) {
   for (const Caso& c : casos) {
     Sistema s{};
     s.tipo = c.tipo;
-    s.parametro.latitud = c.latitud_grados * kGrado;
+    s.parametro.latitud = c.latitud_grados;
     blockadj::ajusta_tipo_sistema(&s);
     EXPECT_EQ(s.tipo, c.resultado) << c.latitud_grados;
   }
@@ -132,7 +131,7 @@ TEST(Entrada, HostRecordsChangedAtEntry) {
   b.a.sigmas.ins_kappa = NAN;
   b.a.resultados.lista = 7;
   b.a.sistema.tipo = kSistemaLambert;
-  b.a.sistema.parametro.latitud = 89.99 * std::numbers::pi / 180.0;
+  b.a.sistema.parametro.latitud = 89.99;
   b.a.ejecuta();
   EXPECT_EQ(b.a.salida.bits_pares, 0);
   EXPECT_EQ(b.a.salida.bits_imaster, 0x0F);

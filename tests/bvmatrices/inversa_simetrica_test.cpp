@@ -102,6 +102,8 @@ TEST(InversaSimetrica, OrdenCeroNoTocaNada) {
   EXPECT_EQ(BVinvsim_fl(&f, 0), 0);
   EXPECT_EQ(d, 7.0);
   EXPECT_EQ(f, 7.0f);
+  EXPECT_EQ(BVinvsim_dbl(nullptr, 3), 1);
+  EXPECT_EQ(BVinvsim_fl(nullptr, 3), 1);
 }
 
 struct CasoSingular {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -413,6 +414,7 @@ TEST(ConversionSistema, SystemsAndArgumentsThatAreNotUsable) {
       {"unknown kind", [](Sistema& s) { s.tipo = 7; }},
       {"UTM zone 61", [](Sistema& s) { s.zona = 61; }},
       {"eccentricity above 1", [](Sistema& s) { s.a = 6378137; s.e2 = 1.5; }},
+      {"negative semi-major axis", [](Sistema& s) { s.a = -6378137; }},
       {"origin not finite", [](Sistema& s) { s.X0 = std::nan(""); }},
       {"origin off the grid", [](Sistema& s) { s.Y0 = 1e9; }},
   };
@@ -443,6 +445,46 @@ TEST(ConversionSistema, SystemsAndArgumentsThatAreNotUsable) {
   EXPECT_EQ(XYZlocal___proy_p(0, nulos, 2, &s), kSistemasArgumentos);
   EXPECT_EQ(0, std::memcmp(copia, p, sizeof p));
   EXPECT_EQ(XYZlocal___proy(0, nullptr, 0, 0, nullptr), kSistemasBien);
+}
+
+// Records of random bytes, as a damaged file could give: every call returns
+// one of the layer's codes and touches nothing outside the records.
+TEST(ConversionSistema, RandomRecordsNeverCrash) {
+  std::mt19937_64 g(2026);
+  std::uniform_int_distribution<int> byte(0, 255), tipo(0, 11);
+  for (int caso = 0; caso < 300; ++caso) {
+    Sistema s;
+    auto* b = reinterpret_cast<unsigned char*>(&s);
+    for (std::size_t i = 0; i < sizeof s; ++i) b[i] = static_cast<unsigned char>(byte(g));
+    s.tipo = static_cast<uint8_t>(tipo(g));
+    if (caso % 2) {
+      // Half of them with sensible numbers in the fields that matter.
+      s.a = 0;
+      s.e2 = 0;
+      s.elipsoide[0] = 0;
+      s.ondulacion = 0;
+      s.factor_escala = 1;
+      s.zona = static_cast<uint8_t>(caso % 62);
+      s.parametro.latitud = (caso % 180) - 89.5;
+      s.meridiano_central = caso % 360 - 180.0;
+      s.falso_este = s.falso_norte = 0;
+      s.N = s.rho = 6.4e6;
+      s.X0 = s.tipo == kSistemaGeografico ? 10 : 1000.0 * caso;
+      s.Y0 = s.tipo == kSistemaGeografico ? 40 : 5000.0 * caso;
+    }
+    setup_Sistema(&s);
+    double r[3][12];
+    for (auto& f : r)
+      for (double& v : f) v = std::ldexp(static_cast<double>(byte(g)) - 128, byte(g) % 40);
+    for (uint32_t modo : {0u, 1u}) {
+      int32_t ida = XYZlocal___proy(modo, r[0], sizeof r[0], 3, &s);
+      int32_t vuelta = proy___XYZlocal(modo, r[0], sizeof r[0], 3, &s);
+      EXPECT_TRUE(ida >= 0 && ida <= 2) << ida;
+      EXPECT_TRUE(vuelta >= 0 && vuelta <= 2) << vuelta;
+    }
+    Sistema t = s;
+    EXPECT_EQ(cmp_Sistema(&s, &t), 0);
+  }
 }
 
 // Each thread keeps its own PROJ objects: conversions on several threads at

@@ -197,7 +197,8 @@ std::vector<Triplete> tripletes_superiores(const BloqueSintetico& b) {
 
 SolverPreparado::~SolverPreparado() { libera_sistema_bloques(&s); }
 
-bool prepara_solver(const BloqueSintetico& b, bool simple, uint8_t cota_estructura, SolverPreparado* p) {
+bool prepara_solver(const BloqueSintetico& b, bool simple, uint8_t cota_estructura, SolverPreparado* p,
+                    bool en_sitio) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   p->simple = simple;
   p->niveles = b.niveles;
@@ -224,7 +225,7 @@ bool prepara_solver(const BloqueSintetico& b, bool simple, uint8_t cota_estructu
     s.columnas = p->columnas.data();
   }
   s.inicio_fila = p->inicio_fila.data();
-  if (reserva_sistema_bloques(&s) != kSolverBien) return false;
+  if (reserva_sistema_bloques(&s, en_sitio) != kSolverBien) return false;
 
   for (uint32_t i = 0; i < b.n; ++i)
     for (int r = 0; r < 6; ++r)
@@ -277,7 +278,8 @@ bool prepara_solver(const BloqueSintetico& b, bool simple, uint8_t cota_estructu
 
 size_t bytes_solver(const SistemaBloques& s) {
   const size_t E = entradas_perfil(s), L = enlaces_nav(s), N = s.n, M = s.m, K = s.k;
-  size_t b = 8 * (36 * N + 2 * 36 * E + 2 * 18 * L + M * M + 2 * 6 * N * K + K * K + M * K + 2 * (6 * N + M + K));
+  const size_t copias = s.multiplicadores == s.bloques_acoplamiento ? 1 : 2;
+  size_t b = 8 * (36 * N + copias * (36 * E + 18 * L + 6 * N * K) + M * M + K * K + M * K + 2 * (6 * N + M + K));
   b += 4 * (N + 1) * 2 + L + (s.columnas ? 4 * E : 0) + (s.niveles ? s.inicio_niveles[s.n] : 0);
   return b;
 }

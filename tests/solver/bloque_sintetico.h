@@ -83,9 +83,12 @@ struct SolverPreparado {
 // filled with NaN, since the solver must read the upper ones only; navigation
 // blocks of unmarked links hold a stale value (level-limited variant), which
 // must never be read. Returns false when the reservation failed.
-bool prepara_solver(const BloqueSintetico& b, bool simple, uint8_t cota_estructura, SolverPreparado* p);
+// en_sitio: the in-place storage (multipliers over the blocks).
+bool prepara_solver(const BloqueSintetico& b, bool simple, uint8_t cota_estructura, SolverPreparado* p,
+                    bool en_sitio = false);
 
-// Bytes of the solver arrays (profile, multipliers, links, borders, levels).
+// Bytes of the solver arrays (profile, multipliers, links, borders, levels),
+// counting an in-place multiplier array once.
 size_t bytes_solver(const SistemaBloques& s);
 
 }  // namespace prueba_solver

@@ -7,7 +7,9 @@
 
 #include <vector>
 
+#include "BVcrt.h"
 #include "bloque_sintetico.h"
+#include "solver/factorizacion_bloques.h"
 #include "referencia_densa.h"
 
 using namespace prueba_solver;
@@ -113,6 +115,106 @@ TEST(InversaSeleccionada, NivelesSinDescartesIgualBitABitQueSimple) {
       ASSERT_TRUE(iguales(simple.s.bloques_acoplamiento + 36 * e_simple, niveles.s.bloques_acoplamiento + 36 * e, 36))
           << i << " " << niveles.s.columnas[e];
     }
+}
+
+// Small caps: the level-limited selected inverse is the recurrence with the
+// same drops as a dense reference, and it differs from the exact inverse.
+struct CasoCota {
+  const char* nombre;
+  uint32_t pasadas, fotos, grupos, k;
+  uint8_t cota_estructura, cota_factorizacion, cota_inversa;
+};
+
+class InversaIncompleta : public ::testing::TestWithParam<CasoCota> {};
+
+TEST_P(InversaIncompleta, IgualQueReferenciaDensaPorNiveles) {
+  const CasoCota& c = GetParam();
+  OpcionesBloque o;
+  o.pasadas = c.pasadas;
+  o.fotos_pasada = c.fotos;
+  o.orden_por_pasadas = false;
+  o.grupos_por_pasada = c.grupos;
+  o.k = c.k;
+  o.semilla = 300 + c.cota_inversa;
+  const BloqueSintetico b = genera_bloque(o);
+  SolverPreparado p;
+  ASSERT_TRUE(prepara_solver(b, false, c.cota_estructura, &p));
+  p.s.cota_factorizacion = c.cota_factorizacion;
+  p.s.cota_inversa = c.cota_inversa;
+  const OperacionesSolver op = operaciones_solver(0);
+  ASSERT_EQ(op.factoriza(&p.s), kSolverBien);
+  ASSERT_EQ(op.invierte(&p.s, p.s.bloques_diagonales), kSolverBien);
+  const Eigen::MatrixXd Z = inversa_incompleta_densa(b, p, c.cota_factorizacion, c.cota_inversa);
+  EXPECT_LT(error_inversa_seleccionada(p.s, p.s.bloques_diagonales, Z), kTolInversa);
+  EXPECT_GT(error_inversa_seleccionada(p.s, p.s.bloques_diagonales, matriz_densa(b).inverse()), 1e-6);
+}
+
+const CasoCota kCasosCota[] = {
+    {"cota4", 4, 8, 0, 0, 4, 4, 4},
+    {"cota5_inversa6_orlas", 4, 7, 2, 5, 5, 5, 6},
+    {"cota6_inversa4_nav", 3, 8, 1, 0, 6, 6, 4},
+    {"cota4_fact6_inversa5_autocal", 5, 6, 0, 4, 4, 6, 5},
+};
+INSTANTIATE_TEST_SUITE_P(Casos, InversaIncompleta, ::testing::ValuesIn(kCasosCota),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+// The in-place storage does the same arithmetic from copies of the row: the
+// factorisation, the solution and the selected inverse give the same bits.
+TEST(InversaSeleccionada, EnSitioIgualBitABitQueSeparado) {
+  OpcionesBloque o;
+  o.pasadas = 4;
+  o.fotos_pasada = 6;
+  o.orden_por_pasadas = false;
+  o.grupos_por_pasada = 2;
+  o.pasadas_sin_nav = 1;
+  o.k = 5;
+  const BloqueSintetico b = genera_bloque(o);
+  for (bool simple : {true, false}) {
+    SCOPED_TRACE(simple ? "plain" : "level-limited");
+    SolverPreparado separado, en_sitio;
+    ASSERT_TRUE(prepara_solver(b, simple, 5, &separado));
+    ASSERT_TRUE(prepara_solver(b, simple, 5, &en_sitio, true));
+    ASSERT_EQ(en_sitio.s.multiplicadores, en_sitio.s.bloques_acoplamiento);
+    for (SolverPreparado* p : {&separado, &en_sitio}) {
+      p->s.cota_factorizacion = 6;
+      p->s.cota_inversa = 6;
+      const OperacionesSolver op = operaciones_solver(simple);
+      ASSERT_EQ(op.factoriza(&p->s), kSolverBien);
+      op.reduce_termino(&p->s);
+      op.sustituye(&p->s);
+      ASSERT_EQ(op.invierte(&p->s, p->s.bloques_diagonales), kSolverBien);
+    }
+    const auto iguales = [](const double* a, const double* c, size_t cuantos) {
+      for (size_t t = 0; t < cuantos; ++t)
+        if (!(a[t] == c[t])) return false;
+      return true;
+    };
+    const SistemaBloques &x = separado.s, &y = en_sitio.s;
+    EXPECT_TRUE(iguales(x.solucion, y.solucion, 6 * size_t{b.n}));
+    EXPECT_TRUE(iguales(x.solucion_nav, y.solucion_nav, b.m));
+    EXPECT_TRUE(iguales(x.solucion_autocal, y.solucion_autocal, b.k));
+    EXPECT_TRUE(iguales(x.bloques_diagonales, y.bloques_diagonales, 36 * size_t{b.n}));
+    EXPECT_TRUE(iguales(x.bloques_acoplamiento, y.bloques_acoplamiento, 36 * entradas_perfil(x)));
+    EXPECT_TRUE(iguales(x.bloques_nav, y.bloques_nav, 18 * enlaces_nav(x)));
+    EXPECT_TRUE(iguales(x.filas_autocal, y.filas_autocal, 6 * size_t{b.n} * b.k));
+  }
+}
+
+TEST(InversaSeleccionada, EnSitioFalloDeAsignacion) {
+  OpcionesBloque o;
+  o.pasadas = 2;
+  o.fotos_pasada = 4;
+  o.grupos_por_pasada = 1;
+  o.k = 2;
+  const BloqueSintetico b = genera_bloque(o);
+  SolverPreparado p;
+  ASSERT_TRUE(prepara_solver(b, true, 0, &p, true));
+  ASSERT_EQ(reduce_normales(&p.s), kSolverBien);
+  p.s.inversa_vigente = 0;
+  bvcrt_falla_asignacion(1, 0);
+  EXPECT_EQ(invierte_normales(&p.s, p.s.bloques_diagonales), kSolverSinMemoria);
+  bvcrt_falla_asignacion(0, 0);
+  EXPECT_EQ(p.s.inversa_vigente, 0u);
 }
 
 int g_llamadas = 0;

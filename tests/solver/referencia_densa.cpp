@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace prueba_solver {
 
@@ -16,66 +17,124 @@ Eigen::MatrixXd matriz_densa(const BloqueSintetico& b) {
   return A;
 }
 
-Eigen::VectorXd solucion_incompleta_densa(const BloqueSintetico& b, const SolverPreparado& p, int C1,
-                                          const Eigen::VectorXd& rhs) {
-  Eigen::MatrixXd A = matriz_densa(b);
+namespace {
+
+// Dense incomplete block factorisation by levels (see the header): the
+// multipliers L(r, i) = A(r, i) P(i)^-1 stored in the lower blocks of A, the
+// pivot inverses, the profile rows and the inverse of the border's Schur
+// complement.
+struct FactorDenso {
+  Eigen::MatrixXd A;
+  std::vector<Eigen::Matrix<double, 6, 6>> Pinv;
+  std::vector<std::vector<Eigen::Index>> filas;
+  Eigen::MatrixXd Qb;
+  std::function<int(Eigen::Index, Eigen::Index)> nivel;
+};
+
+FactorDenso factoriza_denso(const BloqueSintetico& b, const SolverPreparado& p, int C1) {
+  FactorDenso f;
+  Eigen::MatrixXd& A = f.A;
+  A = matriz_densa(b);
   const Eigen::Index n = b.n, N6 = 6 * n, NB = Eigen::Index(b.m + b.k);
-  const auto nivel = [&](Eigen::Index i, Eigen::Index j) -> int {
+  f.nivel = [&p](Eigen::Index i, Eigen::Index j) -> int {
     const uint32_t L = p.inicio_niveles[i + 1] - p.inicio_niveles[i];
     if (j <= i || uint32_t(j - i - 1) >= L) return 0;
     return p.niveles[p.inicio_niveles[i] + (j - i - 1)];
   };
-  std::vector<Eigen::Matrix<double, 6, 6>> Pinv(n);
-  std::vector<std::vector<Eigen::Index>> filas(n);
+  const auto& nivel = f.nivel;
+  f.Pinv.resize(n);
+  f.filas.resize(n);
   for (Eigen::Index i = 0; i < n; ++i) {
-    Pinv[i] = A.block<6, 6>(6 * i, 6 * i).inverse();
+    f.Pinv[i] = A.block<6, 6>(6 * i, 6 * i).inverse();
     for (Eigen::Index j = i + 1; j < n; ++j)
-      if (nivel(i, j) > 0) filas[i].push_back(j);
-    // Multipliers L(r, i) = A(r, i) Pinv for the profile rows and the border.
-    for (Eigen::Index j : filas[i]) A.block<6, 6>(6 * j, 6 * i) = A.block<6, 6>(6 * j, 6 * i) * Pinv[i];
-    Eigen::MatrixXd Lb = A.block(N6, 6 * i, NB, 6) * Pinv[i];
-    // Updates (lower triangle kept), then the border.
-    for (Eigen::Index j : filas[i]) {
-      const Eigen::Matrix<double, 6, 6> Oij = A.block<6, 6>(6 * i, 6 * j);  // row i, column j (untouched upper)
-      for (Eigen::Index l : filas[i]) {
+      if (nivel(i, j) > 0) f.filas[i].push_back(j);
+    for (Eigen::Index j : f.filas[i]) A.block<6, 6>(6 * j, 6 * i) = A.block<6, 6>(6 * j, 6 * i) * f.Pinv[i];
+    Eigen::MatrixXd Lb = A.block(N6, 6 * i, NB, 6) * f.Pinv[i];
+    for (Eigen::Index j : f.filas[i]) {
+      const Eigen::Matrix<double, 6, 6> Oij = A.block<6, 6>(6 * i, 6 * j);  // the upper copy, unscaled
+      for (Eigen::Index l : f.filas[i]) {
         if (l < j) continue;
         const int lj = nivel(i, j), ll = nivel(i, l);
         const bool guarda = (l == j) ? 2 * lj <= C1 : (nivel(j, l) > 0 && lj + ll <= C1);
-        if (!guarda) continue;
-        A.block<6, 6>(6 * l, 6 * j) -= A.block<6, 6>(6 * l, 6 * i) * Oij;
+        if (guarda) A.block<6, 6>(6 * l, 6 * j) -= A.block<6, 6>(6 * l, 6 * i) * Oij;
       }
       A.block(N6, 6 * j, NB, 6) -= Lb * Oij;
     }
     A.block(N6, N6, NB, NB) -= Lb * A.block(6 * i, N6, 6, NB);
     A.block(N6, 6 * i, NB, 6) = Lb;
-    // Keep the upper part consistent for the later rows: A(i, j) read above is
-    // the original coupling; later rows read A(j, l) only through the lower
-    // triangle, so refresh the transposes of what changed.
-    for (Eigen::Index j : filas[i]) {
-      for (Eigen::Index l : filas[i])
+    // Later rows read the upper copies: refresh them from what changed.
+    for (Eigen::Index j : f.filas[i]) {
+      for (Eigen::Index l : f.filas[i])
         if (l > j) A.block<6, 6>(6 * j, 6 * l) = A.block<6, 6>(6 * l, 6 * j).transpose();
       A.block(6 * j, N6, 6, NB) = A.block(N6, 6 * j, NB, 6).transpose();
     }
   }
-  // Forward, border, backward.
-  Eigen::VectorXd y = rhs;
-  for (Eigen::Index i = 0; i < n; ++i) {
-    for (Eigen::Index j : filas[i]) y.segment<6>(6 * j) -= A.block<6, 6>(6 * j, 6 * i) * y.segment<6>(6 * i);
-    y.segment(N6, NB) -= A.block(N6, 6 * i, NB, 6) * y.segment<6>(6 * i);
-  }
-  Eigen::VectorXd x(rhs.size());
   if (NB) {
     Eigen::MatrixXd S = A.block(N6, N6, NB, NB);
     S = S.selfadjointView<Eigen::Lower>();
-    x.segment(N6, NB) = S.llt().solve(y.segment(N6, NB));
+    f.Qb = S.inverse();
   }
+  return f;
+}
+
+}  // namespace
+
+Eigen::VectorXd solucion_incompleta_densa(const BloqueSintetico& b, const SolverPreparado& p, int C1,
+                                          const Eigen::VectorXd& rhs) {
+  const FactorDenso f = factoriza_denso(b, p, C1);
+  const Eigen::MatrixXd& A = f.A;
+  const Eigen::Index n = b.n, N6 = 6 * n, NB = Eigen::Index(b.m + b.k);
+  Eigen::VectorXd y = rhs;
+  for (Eigen::Index i = 0; i < n; ++i) {
+    for (Eigen::Index j : f.filas[i]) y.segment<6>(6 * j) -= A.block<6, 6>(6 * j, 6 * i) * y.segment<6>(6 * i);
+    y.segment(N6, NB) -= A.block(N6, 6 * i, NB, 6) * y.segment<6>(6 * i);
+  }
+  Eigen::VectorXd x(rhs.size());
+  if (NB) x.segment(N6, NB) = f.Qb * y.segment(N6, NB);
   for (Eigen::Index i = n - 1; i >= 0; --i) {
-    Eigen::Matrix<double, 6, 1> xi = Pinv[i] * y.segment<6>(6 * i);
-    for (Eigen::Index j : filas[i]) xi -= A.block<6, 6>(6 * j, 6 * i).transpose() * x.segment<6>(6 * j);
+    Eigen::Matrix<double, 6, 1> xi = f.Pinv[i] * y.segment<6>(6 * i);
+    for (Eigen::Index j : f.filas[i]) xi -= A.block<6, 6>(6 * j, 6 * i).transpose() * x.segment<6>(6 * j);
     if (NB) xi -= A.block(N6, 6 * i, NB, 6).transpose() * x.segment(N6, NB);
     x.segment<6>(6 * i) = xi;
   }
   return x;
+}
+
+Eigen::MatrixXd inversa_incompleta_densa(const BloqueSintetico& b, const SolverPreparado& p, int C1, int C2) {
+  const FactorDenso f = factoriza_denso(b, p, C1);
+  const Eigen::Index n = b.n, N6 = 6 * n, NB = Eigen::Index(b.m + b.k);
+  Eigen::MatrixXd Z = Eigen::MatrixXd::Zero(N6 + NB, N6 + NB);
+  if (NB) Z.block(N6, N6, NB, NB) = f.Qb;
+  // E = -L.
+  const auto E = [&](Eigen::Index j, Eigen::Index i) -> Eigen::Matrix<double, 6, 6> {
+    return -f.A.block<6, 6>(6 * j, 6 * i);
+  };
+  for (Eigen::Index i = n - 1; i >= 0; --i) {
+    const Eigen::MatrixXd Eb = -f.A.block(N6, 6 * i, NB, 6);
+    for (Eigen::Index j : f.filas[i]) {
+      Z.block<6, 6>(6 * j, 6 * i).setZero();
+      if (2 * f.nivel(i, j) <= C2) Z.block<6, 6>(6 * j, 6 * i) = Z.block<6, 6>(6 * j, 6 * j) * E(j, i);
+    }
+    for (Eigen::Index j : f.filas[i])
+      for (Eigen::Index l : f.filas[i]) {
+        if (l <= j || f.nivel(j, l) == 0 || f.nivel(i, j) + f.nivel(i, l) > C2) continue;
+        const Eigen::Matrix<double, 6, 6> Zlj = Z.block<6, 6>(6 * l, 6 * j);
+        Z.block<6, 6>(6 * l, 6 * i) += Zlj * E(j, i);
+        Z.block<6, 6>(6 * j, 6 * i) += Zlj.transpose() * E(l, i);
+      }
+    Eigen::MatrixXd Zbi = Eigen::MatrixXd::Zero(NB, 6);
+    if (NB) Zbi = f.Qb * Eb;
+    for (Eigen::Index j : f.filas[i]) {
+      if (NB) Z.block<6, 6>(6 * j, 6 * i) += Z.block(N6, 6 * j, NB, 6).transpose() * Eb;
+      Zbi += Z.block(N6, 6 * j, NB, 6) * E(j, i);
+    }
+    Z.block(N6, 6 * i, NB, 6) = Zbi;
+    Eigen::Matrix<double, 6, 6> Zii = f.Pinv[i];
+    for (Eigen::Index j : f.filas[i]) Zii += Z.block<6, 6>(6 * j, 6 * i).transpose() * E(j, i);
+    if (NB) Zii += Zbi.transpose() * Eb;
+    Z.block<6, 6>(6 * i, 6 * i) = Zii;
+  }
+  return Z;
 }
 
 Eigen::VectorXd solucion_solver(const SistemaBloques& s) {

@@ -19,6 +19,13 @@ Eigen::MatrixXd matriz_densa(const BloqueSintetico& b);
 Eigen::VectorXd solucion_incompleta_densa(const BloqueSintetico& b, const SolverPreparado& p, int C1,
                                           const Eigen::VectorXd& rhs);
 
+// The selected inverse of that incomplete factorisation by the block
+// Takahashi recurrence with the level rule of cap C2 (a pair (j, l) of row i
+// contributes when level(j, l) > 0 and level(i, j) + level(i, l) <= C2; the
+// start S(j, j) E(i, j) when 2 level(i, j) <= C2; border terms always), on
+// dense storage. Meaningful at the positions the solver stores.
+Eigen::MatrixXd inversa_incompleta_densa(const BloqueSintetico& b, const SolverPreparado& p, int C1, int C2);
+
 // Our solution (photographs, then navigation, then self-calibration).
 Eigen::VectorXd solucion_solver(const SistemaBloques& s);
 

@@ -3,6 +3,7 @@
 // level-limited variants through the profile policy of perfil_bloques.h.
 #include "factorizacion_bloques.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -24,7 +25,8 @@ constexpr size_t kPasoSondeoNiveles = 4096;
 // Work arrays of one factorisation, allocated before anything is changed.
 struct Trabajo {
   double* diagonal = nullptr;     // diagonal as assembled: 6n photographs, then m, then k
-  double* traspuesta = nullptr;   // 6 x (3c) and 6 x k transposed multiplier strips
+  double* traspuesta = nullptr;   // 6 x (3c) and 6 x k transposed multiplier strips, then the
+                                  // copies of row i's blocks that in-place storage needs
   double* orla = nullptr;         // m x k for invierte_orla
   ~Trabajo() {
     libera(diagonal);
@@ -44,7 +46,17 @@ int32_t factoriza(SistemaBloques* s) {
   Trabajo w;
   w.diagonal = reserva_doubles(6 * N + M + K);
   if (!w.diagonal) return kSolverSinMemoria;
-  w.traspuesta = reserva_doubles(6 * (M + K));
+  // In-place storage: the multipliers overwrite the blocks they come from,
+  // so row i's blocks are copied aside before they are overwritten.
+  const bool en_sitio = s->multiplicadores && s->multiplicadores == s->bloques_acoplamiento;
+  const bool nav_en_sitio = m && s->multiplicadores_nav == s->bloques_nav;
+  const bool auto_en_sitio = k && s->multiplicadores_autocal == s->filas_autocal;
+  size_t fila_max = 0;
+  if (en_sitio)
+    for (uint32_t i = 0; i < n; ++i) fila_max = std::max<size_t>(fila_max, perfil.fin(i) - perfil.inicio(i));
+  const size_t copia_filas = en_sitio ? 36 * fila_max : 0, copia_nav = nav_en_sitio ? 6 * M : 0,
+               copia_auto = auto_en_sitio ? 6 * K : 0;
+  w.traspuesta = reserva_doubles(6 * (M + K) + copia_filas + copia_nav + copia_auto);
   if (!w.traspuesta) return kSolverSinMemoria;
   if (m && k) {
     w.orla = reserva_doubles(M * K);
@@ -56,6 +68,9 @@ int32_t factoriza(SistemaBloques* s) {
   for (size_t q = 0; q < K; ++q) w.diagonal[6 * N + M + q] = s->orla_autocal[q * K + q];
   double* const nav_t = w.traspuesta;           // 6 x 3c(i)
   double* const auto_t = w.traspuesta + 6 * M;  // 6 x k
+  double* const fila_O = auto_t + 6 * K;          // O(e) of row i (in place)
+  double* const fila_N = fila_O + copia_filas;    // N(i) (in place)
+  double* const fila_F = fila_N + copia_nav;      // F(i) (in place)
 
   size_t umbral = kPrimerSondeoFactorizacion;
   double Et[36], Ot[36];
@@ -78,15 +93,19 @@ int32_t factoriza(SistemaBloques* s) {
     }
 
     // E(e) = -O(e) D(i)^-1 for every entry, also those whose updates drop.
-    for (size_t e = e0; e < e1; ++e)
-      menos_AB(bloque36(s->multiplicadores, e), bloque36(s->bloques_acoplamiento, e), Di, 6);
+    const double* Ofila = bloque36(s->bloques_acoplamiento, e0);
+    if (en_sitio) {
+      std::memcpy(fila_O, Ofila, 36 * (e1 - e0) * sizeof(double));
+      Ofila = fila_O;
+    }
+    for (size_t e = e0; e < e1; ++e) menos_AB(bloque36(s->multiplicadores, e), Ofila + 36 * (e - e0), Di, 6);
 
     // Updates of the later photographs' blocks.
     for (size_t a = e0; a < e1; ++a) {
       const uint32_t j = perfil.columna(i, a);
       int la = 0;
       if constexpr (kNiveles) la = perfil.nivel(i, j);
-      traspone6(Ot, bloque36(s->bloques_acoplamiento, a));
+      traspone6(Ot, Ofila + 36 * (a - e0));
       if (!kNiveles || 2 * la <= C1)
         suma_AB(bloque36(s->bloques_diagonales, j), bloque36(s->multiplicadores, a), Ot, 6);
       size_t cursor = perfil.inicio(j);
@@ -104,10 +123,10 @@ int32_t factoriza(SistemaBloques* s) {
     // Navigation border.
     const size_t ci = m ? s->inicio_enlaces_nav[i + 1] - s->inicio_enlaces_nav[i] : 0;
     const size_t li = m ? s->inicio_enlaces_nav[i] : 0;
-    double* const Ni = m ? bloque18(s->bloques_nav, li) : nullptr;
+    const double* Ni = m ? bloque18(s->bloques_nav, li) : nullptr;
     double* const Mi = m ? bloque18(s->multiplicadores_nav, li) : nullptr;
     const auto presente = [&](size_t t) { return !kNiveles || s->marcas_nav[li + t] != 0; };
-    double* const Fi = k ? s->filas_autocal + 6 * K * i : nullptr;
+    const double* Fi = k ? s->filas_autocal + 6 * K * i : nullptr;
 
     if (ci || k) {
       for (size_t e = e0; e < e1; ++e) {
@@ -125,6 +144,16 @@ int32_t factoriza(SistemaBloques* s) {
         }
         if (k) suma_AB(s->filas_autocal + 6 * K * j, Fi, Et, static_cast<unsigned>(k));
       }
+    }
+    // From here on the links and rows of i are read from copies when their
+    // multipliers overwrite them.
+    if (ci && nav_en_sitio) {
+      std::memcpy(fila_N, Ni, 18 * ci * sizeof(double));
+      Ni = fila_N;
+    }
+    if (k && auto_en_sitio) {
+      std::memcpy(fila_F, Fi, 6 * K * sizeof(double));
+      Fi = fila_F;
     }
     if (ci) {
       for (size_t t = 0; t < ci; ++t) {

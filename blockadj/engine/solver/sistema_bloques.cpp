@@ -26,7 +26,7 @@ OperacionesSolver operaciones_solver(uint32_t variante_simple) {
           invierte_normales_niveles};
 }
 
-int32_t reserva_sistema_bloques(SistemaBloques* s) {
+int32_t reserva_sistema_bloques(SistemaBloques* s, int en_sitio) {
   const size_t N = s->n, M = s->m, K = s->k;
   const size_t E = entradas_perfil(*s), L = enlaces_nav(*s);
   bool ok = true;
@@ -36,12 +36,18 @@ int32_t reserva_sistema_bloques(SistemaBloques* s) {
   };
   d(&s->bloques_diagonales, 36 * N);
   d(&s->bloques_acoplamiento, 36 * E);
-  d(&s->multiplicadores, 36 * E);
+  if (en_sitio)
+    s->multiplicadores = s->bloques_acoplamiento;
+  else
+    d(&s->multiplicadores, 36 * E);
   d(&s->termino, 6 * N);
   d(&s->solucion, 6 * N);
   if (M) {
     d(&s->bloques_nav, 18 * L);
-    d(&s->multiplicadores_nav, 18 * L);
+    if (en_sitio)
+      s->multiplicadores_nav = s->bloques_nav;
+    else
+      d(&s->multiplicadores_nav, 18 * L);
     d(&s->orla_nav, M * M);
     d(&s->termino_nav, M);
     d(&s->solucion_nav, M);
@@ -50,7 +56,10 @@ int32_t reserva_sistema_bloques(SistemaBloques* s) {
   }
   if (K) {
     d(&s->filas_autocal, 6 * N * K);
-    d(&s->multiplicadores_autocal, 6 * N * K);
+    if (en_sitio)
+      s->multiplicadores_autocal = s->filas_autocal;
+    else
+      d(&s->multiplicadores_autocal, 6 * N * K);
     d(&s->orla_autocal, K * K);
     d(&s->termino_autocal, K);
     d(&s->solucion_autocal, K);
@@ -64,6 +73,10 @@ int32_t reserva_sistema_bloques(SistemaBloques* s) {
 }
 
 void libera_sistema_bloques(SistemaBloques* s) {
+  // In-place storage: a multiplier array that is its block array is freed once.
+  if (s->multiplicadores == s->bloques_acoplamiento) s->multiplicadores = nullptr;
+  if (s->multiplicadores_nav == s->bloques_nav) s->multiplicadores_nav = nullptr;
+  if (s->multiplicadores_autocal == s->filas_autocal) s->multiplicadores_autocal = nullptr;
   double** dobles[] = {&s->bloques_diagonales, &s->bloques_acoplamiento, &s->multiplicadores, &s->termino,
                        &s->solucion, &s->bloques_nav, &s->multiplicadores_nav, &s->orla_nav, &s->termino_nav,
                        &s->solucion_nav, &s->filas_autocal, &s->multiplicadores_autocal, &s->orla_autocal,

@@ -66,6 +66,14 @@ typedef int (*BombaMensajes)(void);
 //  termino[6n], termino_nav[m], termino_autocal[k]  right-hand sides,
 //      reduced in place; solucion[6n], solucion_nav[m], solucion_autocal[k].
 //
+// In-place storage (half the memory): multiplicadores may be the same array
+// as bloques_acoplamiento, multiplicadores_nav as bloques_nav and
+// multiplicadores_autocal as filas_autocal (each pair on its own). The
+// factorisation then writes the multipliers over the blocks and solves as
+// usual; the selected inverse writes the inverse blocks over the multipliers,
+// so no solve may follow it with that factorisation, and it allocates copies
+// of one row (result kSolverSinMemoria when that fails).
+//
 // Index products (entry x 36, link x 18) are formed in size_t: a u32 product
 // overflows above 119 million entries.
 // ---------------------------------------------------------------------------
@@ -136,9 +144,10 @@ inline size_t enlaces_nav(const SistemaBloques& s) {
 
 // Allocates, through the allocation door and zero-filled, every numeric array
 // of s whose size follows from n, m, k, inicio_fila and inicio_enlaces_nav
-// (which the caller has set). Returns kSolverBien, or kSolverSinMemoria with
-// nothing left allocated. The structure arrays stay the caller's.
-int32_t reserva_sistema_bloques(SistemaBloques* s);
+// (which the caller has set); en_sitio != 0 gives the in-place storage
+// above. Returns kSolverBien, or kSolverSinMemoria with nothing left
+// allocated. The structure arrays stay the caller's.
+int32_t reserva_sistema_bloques(SistemaBloques* s, int en_sitio = 0);
 
 // Releases what reserva_sistema_bloques allocated and nulls the pointers.
 // Accepts a record on which nothing was reserved.

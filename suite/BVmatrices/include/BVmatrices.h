@@ -41,10 +41,12 @@ BV_EXPORT int BVpivote_singular_fl(float pivote, float diagonal_original);
 // read; the lower triangle may hold anything. On 0 the FULL inverse (both
 // triangles, exactly symmetric) is written. On 1 (singular, see the status
 // table) all n*n elements are set to 0. n = 0 returns 0 and touches nothing.
-// An order beyond LAPACK's integer range returns 1 with m untouched.
+// A NULL m (n > 0) or an order beyond LAPACK's integer range returns 1 with
+// nothing written.
 // The _fl twin factors and inverts in single precision (expect a relative
 // accuracy of about cond(m) * n * FLT_EPSILON); it always writes all n*n
-// elements, so a caller that ignores the status reads zeros, not garbage.
+// elements of a valid m, so a caller that ignores the status reads zeros,
+// not garbage.
 BV_EXPORT int BVinvsim_dbl(double* m, uint32_t n);
 BV_EXPORT int BVinvsim_fl(float* m, uint32_t n);
 
@@ -53,7 +55,8 @@ BV_EXPORT int BVinvsim_fl(float* m, uint32_t n);
 //   (0,0), (1,0), (1,1), (2,0), (2,1), (2,2), ...   element (i,j), j <= i, at i*(i+1)/2 + j
 // The solutions replace bx and by (m elements each). N is overwritten by its
 // packed Cholesky factor on 0, and is unspecified on 1. On 1 (singular, see
-// the status table) bx and by are set to 0. m = 0 returns 0. The three arrays
-// must not overlap. The _fl twin works in single precision throughout.
+// the status table) bx and by are set to 0. m = 0 returns 0; a NULL array
+// (m > 0) returns 1 with nothing written. The three arrays must not overlap.
+// The _fl twin works in single precision throughout.
 BV_EXPORT int resuelve_sistema_sim_t_2_dbl(double* N, double* bx, double* by, uint32_t m);
 BV_EXPORT int resuelve_sistema_sim_t_2_fl(float* N, float* bx, float* by, uint32_t m);

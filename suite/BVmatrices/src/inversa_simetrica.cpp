@@ -21,7 +21,7 @@ int singular(T* m, size_t elementos) {
 template <typename T>
 int invierte_simetrica(T* m, uint32_t n, int (*pivote_singular)(T, T)) {
   if (n == 0) return kBVMatricesHecho;
-  if (n > bvmatrices::kOrdenMaximoLapack) return kBVMatricesSingular;
+  if (!m || n > bvmatrices::kOrdenMaximoLapack) return kBVMatricesSingular;
   const size_t orden = n;
   const size_t elementos = orden * orden;
 

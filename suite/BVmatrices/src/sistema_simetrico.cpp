@@ -27,6 +27,7 @@ bool finitos(const T* v, size_t n) {
 template <typename T>
 int resuelve_dos(T* N, T* bx, T* by, uint32_t m, int (*pivote_singular)(T, T)) {
   if (m == 0) return kBVMatricesHecho;
+  if (!N || !bx || !by) return kBVMatricesSingular;
   const size_t orden = m;
   if (m > bvmatrices::kOrdenMaximoLapack) return singular(bx, by, orden);
   const size_t empaquetados = orden * (orden + 1) / 2;

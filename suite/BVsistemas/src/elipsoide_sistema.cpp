@@ -16,8 +16,8 @@ constexpr double kFWgs84 = 1.0 / 298.257223563;
 }  // namespace
 
 bool elipsoide_de(const Sistema& s, double* a, double* e2) {
-  if (std::isfinite(s.a) && s.a > 0) {
-    if (!(std::isfinite(s.e2) && s.e2 >= 0 && s.e2 < 1)) return false;
+  if (s.a != 0.0) {
+    if (!(std::isfinite(s.a) && s.a > 0 && std::isfinite(s.e2) && s.e2 >= 0 && s.e2 < 1)) return false;
     *a = s.a;
     *e2 = s.e2;
     return true;

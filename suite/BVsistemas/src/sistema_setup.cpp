@@ -30,7 +30,7 @@ bool misma_rejilla(const Sistema& a, const Sistema& b) {
 
 BV_EXPORT void setup_Sistema(Sistema* s) {
   if (!s || s->tipo == kSistemaLocal) return;
-  if (!(std::isfinite(s->a) && s->a > 0)) {
+  if (s->a == 0.0) {
     double a, e2;
     if (elipsoide_de(*s, &a, &e2)) {
       s->a = a;
@@ -54,6 +54,8 @@ BV_EXPORT int32_t cmp_Sistema(const Sistema* pa, const Sistema* pb) {
   const Sistema& b = *pb;
   if (a.tipo != b.tipo) return 1;
   if (a.tipo == kSistemaLocal) return 0;
+  // A copy is the same system, whatever its numbers (NaN included).
+  if (std::memcmp(&a, &b, offsetof(Sistema, X0)) == 0) return 0;
   if (!cerca(a.ondulacion, b.ondulacion, kTolLongitud)) return 1;
   if (a.tipo == kSistemaConforme) {
     bool igual = cerca(a.N, b.N, kTolLongitud) && cerca(a.rho, b.rho, kTolLongitud) &&

@@ -235,7 +235,6 @@ struct Lectura {
     const auto& t = l.tokens;
     if (t.size() < 2) falla(l, Motivo::kFaltanValores);
     std::string_view k = t[0];
-    constexpr double kGrado = std::numbers::pi / 180.0;
     con_sistema = true;
     if (k == "tipo") {
       static constexpr std::pair<std::string_view, uint8_t> kTipos[] = {
@@ -269,13 +268,13 @@ struct Lectura {
         else if (t[2] != "N") falla(l, Motivo::kValorInvalido, t[2]);
       }
     } else if (k == "latitud") {
-      sistema.parametro.latitud = numero(l, t[1]) * kGrado;
+      sistema.parametro.latitud = numero(l, t[1]);  // degrees, as the record keeps them
     } else if (k == "orden_ejes") {
       int64_t o = 0;
       if (!lee_entero(t[1], o) || o < 0 || o > 1) falla(l, Motivo::kValorInvalido, t[1]);
       sistema.parametro.orden_ejes = static_cast<uint8_t>(o);
     } else if (k == "meridiano") {
-      sistema.meridiano_central = numero(l, t[1]) * kGrado;
+      sistema.meridiano_central = numero(l, t[1]);
     } else if (k == "k0") {
       sistema.factor_escala = numero(l, t[1]);
     } else if (k == "falso_este") {
@@ -292,7 +291,7 @@ struct Lectura {
 
 bool detecta_marcado(const VectorPuerta<Linea>& lineas) {
   for (const Linea& l : lineas)
-    if (l.tokens[0] == "-ccpp" || l.tokens[0] == "-pp") return true;
+    if (l.tokens[0] == "-ccpp" || l.tokens[0] == "-pp" || l.tokens[0] == "-gruposgi") return true;
   return false;
 }
 

@@ -93,8 +93,10 @@ BV_EXPORT int32_t escribe_prm(const char16_t* ruta, const RegistroCentro* centro
                               uint32_t decimales1, uint32_t decimales2, int32_t /*constante*/) {
   return ejecuta_escritor(ruta, [&]() -> int32_t {
     Unidad u = unidad(unidad_angular);
-    // Angles pass through a rotation matrix and may change unit: extra decimals keep them exact.
-    uint32_t dec_ang = decimales1 < 10 ? 10 : decimales1;
+    // Angles pass through a rotation matrix and may change unit: they are written
+    // in full (the shortest text that reads back as the same double), not with
+    // the decimals of the input.
+    (void)decimales1;
     CadenaPuerta s;
     s.append("-uni ").append(u.nombre).append("\n-ccpp\n");
     for (uint32_t i = 0; i < n_centros; ++i) {
@@ -108,7 +110,7 @@ BV_EXPORT int32_t escribe_prm(const char16_t* ruta, const RegistroCentro* centro
       angulos_wfk(c.R, w, f, k);
       for (double v : {w, f, k}) {
         s.push_back(' ');
-        fijo(s, v * u.desde_radianes, dec_ang);
+        exacto(s, v * u.desde_radianes);
       }
       if (c.marcas == 0) {
         s.append(" 0");
