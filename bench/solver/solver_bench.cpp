@@ -111,6 +111,36 @@ void BM_Bloques_FactorizaResuelve(benchmark::State& st) {
   st.counters["m"] = b.m;
 }
 
+// The level-limited variant with the run's default caps (24 with GPS/INS,
+// 60/72 without): an incomplete factorisation, for scale only (CHOLMOD's is
+// exact). Arguments: photographs, border, structure cap.
+void BM_BloquesNiveles_FactorizaResuelve(benchmark::State& st) {
+  const BloqueSintetico& b = bloque(int(st.range(0)), st.range(1) != 0);
+  const uint8_t cota = uint8_t(st.range(2));
+  SolverPreparado p;
+  if (!prepara_solver(b, false, cota, &p, true)) {
+    st.SkipWithError("no memory");
+    return;
+  }
+  p.s.cota_factorizacion = st.range(1) ? cota : 72;
+  Copia c;
+  c.toma(p.s);
+  for (auto _ : st) {
+    st.PauseTiming();
+    c.pon(p.s);
+    st.ResumeTiming();
+    if (reduce_normales_niveles(&p.s) != kSolverBien) {
+      st.SkipWithError("factorisation failed");
+      return;
+    }
+    reduce_termino_independiente_niveles(&p.s);
+    sustitucion_inversa_niveles(&p.s);
+    benchmark::DoNotOptimize(p.s.solucion);
+  }
+  st.counters["bytes"] = double(bytes_solver(p.s) + bytes_trabajo(p.s));
+  st.counters["entradas"] = double(entradas_perfil(p.s));
+}
+
 void BM_Bloques_InversaSeleccionada(benchmark::State& st) {
   const BloqueSintetico& b = bloque(int(st.range(0)), st.range(1) != 0);
   SolverPreparado p;
@@ -242,6 +272,10 @@ void tamanos_ordenacion(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Bloques_FactorizaResuelve)->Apply(tamanos)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Cholmod_FactorizaResuelve)->Apply(tamanos_ordenacion)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BloquesNiveles_FactorizaResuelve)
+    ->Args({1000, 0, 60})->Args({4000, 0, 60})->Args({10000, 0, 60})
+    ->Args({1000, 1, 24})->Args({4000, 1, 24})->Args({10000, 1, 24})
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Bloques_InversaSeleccionada)->Apply(tamanos)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Cholmod_ColumnasInversa)->Apply(tamanos_ordenacion)->Unit(benchmark::kMillisecond)->Iterations(1);
 

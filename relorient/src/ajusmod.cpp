@@ -12,10 +12,10 @@
 
 namespace relorient {
 
-bool mascaras_datum(const uint8_t* con, uint32_t n, const FotoDeModelo* fotos, uint32_t* mascara) {
+int32_t mascaras_datum(const uint8_t* con, uint32_t n, const FotoDeModelo* fotos, uint32_t* mascara) {
   Arreglo<uint8_t> puesta;
   Arreglo<uint32_t> primera;
-  if (!puesta.inicia(n, 0) || !primera.inicia(n, 0xFF)) return false;
+  if (!puesta.inicia(n, 0) || !primera.inicia(n, 0xFF)) return kRelSinMemoria;
   for (uint32_t h = 0; h < n; ++h)
     for (uint32_t k = 0; k < n; ++k)
       if (con[static_cast<size_t>(h) * n + k]) {
@@ -60,9 +60,9 @@ bool mascaras_datum(const uint8_t* con, uint32_t n, const FotoDeModelo* fotos, u
           break;
         }
     }
-    if (!colgada) return false;
+    if (!colgada) return kRelDivergencia;
   }
-  return true;
+  return 0;
 }
 
 void ajusta_modelo(EstadoAjuste* estado, Modelo* m, bool escalar) {
@@ -132,8 +132,8 @@ void ajusta_modelo(EstadoAjuste* estado, Modelo* m, bool escalar) {
         con[i * n + j] = con[j * n + i] = 1;
       }
   }
-  if (!mascaras_datum(con.datos(), n, m->fotos, mascara.datos())) {
-    estado->codigo = kRelDivergencia;  // the photographs are not connected
+  if (int32_t r = mascaras_datum(con.datos(), n, m->fotos, mascara.datos()); r != 0) {
+    estado->codigo = r;  // 1: the photographs are not connected
     return;
   }
 
@@ -169,7 +169,9 @@ void ajusta_modelo(EstadoAjuste* estado, Modelo* m, bool escalar) {
   if (!ajusta_haces(fh.datos(), n, P, incognita.datos(), m->n_puntos, obs.datos(), nk, cfg, residuos.datos(), &res))
     return falta_memoria();
 
-  for (uint32_t f = 1; f < n; ++f) {
+  // Code 10: no update improved the initial state, which stays as the host
+  // gave it (not rebuilt from the reduced form, which can round).
+  for (uint32_t f = 1; f < n && res.codigo != kRelMejorInicial; ++f) {
     double C[3];
     centro_de_forma_reducida(fh[f], C);
     m->fotos[f].X = C[0];
@@ -177,7 +179,7 @@ void ajusta_modelo(EstadoAjuste* estado, Modelo* m, bool escalar) {
     m->fotos[f].Z = C[2];
     std::memcpy(m->fotos[f].R, fh[f].R, sizeof fh[f].R);
   }
-  for (uint32_t p = 0; p < m->n_puntos; ++p) {
+  for (uint32_t p = 0; p < m->n_puntos && res.codigo != kRelMejorInicial; ++p) {
     m->puntos[p].X = P[p][0];
     m->puntos[p].Y = P[p][1];
     m->puntos[p].Z = P[p][2];

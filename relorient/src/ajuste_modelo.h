@@ -14,7 +14,8 @@ void ajusta_modelo(EstadoAjuste* estado, Modelo* modelo, bool escalar);
 // first or second translation component fixed, by the larger of |dX|, |dY| to
 // the photograph it hangs on) for photograph 1 and for every photograph placed
 // on a single neighbour; 0 for a photograph connected to two placed ones.
-// false when some photograph cannot be reached (not connected). n >= 2.
-bool mascaras_datum(const uint8_t* conexion, uint32_t n, const FotoDeModelo* fotos, uint32_t* mascara);
+// 0; 1 when some photograph cannot be reached (not connected); -2 when the
+// work arrays cannot be allocated. n >= 2.
+int32_t mascaras_datum(const uint8_t* conexion, uint32_t n, const FotoDeModelo* fotos, uint32_t* mascara);
 
 }  // namespace relorient

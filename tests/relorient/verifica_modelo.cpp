@@ -77,3 +77,36 @@ void libera_modelo(Modelo& m) {
   m.rayos_simples = nullptr;
   m.rechazados = nullptr;
 }
+
+#include <cstring>
+
+CopiaModelo copia_modelo(const Modelo& m) {
+  CopiaModelo c;
+  c.cabecera = m;
+  c.fotos.assign(m.fotos, m.fotos + m.n_fotos);
+  c.puntos.assign(m.puntos, m.puntos + m.n_puntos);
+  const auto* e = static_cast<const EntradaIndice*>(m.indice.entradas);
+  c.indice.assign(e, e + m.indice.capacidad);
+  c.rayos.assign(m.rayos_simples, m.rayos_simples + m.n_rayos_simples);
+  if (m.rechazados != nullptr) c.rechazados.assign(m.rechazados, m.rechazados + m.n_rechazados);
+  return c;
+}
+
+template <typename T>
+static bool iguales(const T* a, const std::vector<T>& b) {
+  return b.empty() || std::memcmp(a, b.data(), b.size() * sizeof(T)) == 0;
+}
+
+std::string compara_modelo(const Modelo& m, const CopiaModelo& c) {
+  std::string err;
+  if (m.n_fotos != c.cabecera.n_fotos || !iguales(m.fotos, c.fotos)) err += "fotos differ; ";
+  if (m.n_puntos != c.cabecera.n_puntos || !iguales(m.puntos, c.puntos)) err += "puntos differ; ";
+  if (m.indice.n != c.cabecera.indice.n || m.indice.capacidad != c.cabecera.indice.capacidad ||
+      m.indice.modulo != c.cabecera.indice.modulo || m.indice.libre != c.cabecera.indice.libre ||
+      !iguales(static_cast<const EntradaIndice*>(m.indice.entradas), c.indice))
+    err += "indice differs; ";
+  if (m.n_rayos_simples != c.cabecera.n_rayos_simples || !iguales(m.rayos_simples, c.rayos)) err += "rays differ; ";
+  if (m.n_rechazados != c.cabecera.n_rechazados || !iguales(m.rechazados, c.rechazados)) err += "rejected differ; ";
+  if (m.anfitrion != c.cabecera.anfitrion) err += "anfitrion touched; ";
+  return err;
+}
