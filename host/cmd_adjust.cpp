@@ -190,9 +190,9 @@ int ejecuta_adjust(const Contexto& ctx, int argc, char** argv) {
 const Comando kComandoAdjust = {
     "adjust",
     "bundle block adjustment of a block of aerial photographs",
-    "usage: belvane [--lang es|en|it] adjust JOB [--log FILE] [--copias prm,pym,gpn]\n"
+    "usage: belvane [--lang es|en|it] adjust PROJECT [--log FILE] [--copias prm,pym,gpn]\n"
     "\n"
-    "Runs the bundle block adjustment of the block that the job file JOB describes:\n"
+    "Runs the bundle block adjustment of the block that the job file PROJECT describes:\n"
     "\"key = value\" lines, paths relative to the job file:\n"
     "  fotogramas, aproximados (required), camara, apoyo, gps   input files (docs/formats/)\n"
     "  unidad_angular = rad|gon|sex (default gon)\n"
