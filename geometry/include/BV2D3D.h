@@ -316,7 +316,8 @@ BV_EXPORT Hel2D_fl* Hel2D___Hel2Dg_fl(Hel2D_fl* out, const Hel2Dg_fl* g);
 //   single precision, stopping when |d|^2 < 1e-5; when the vertical start
 //   does not lead to a converged maximum (non-finite values, no convergence
 //   after the fourth step, a saddle), the estimate is redone from the
-//   closed-form start. R is orthonormal to about 1e-8 after a float step.
+//   closed-form start. After a float step R is orthonormal to a few
+//   FLT_EPSILON.
 // - in_place != 0: no work array; the caller's points are written back
 //   centred (first points minus c1, second points minus c2) and stay so. No
 //   two pairs may then share a point record (it would be centred twice).

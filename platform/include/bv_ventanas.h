@@ -14,7 +14,11 @@ typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
 
+typedef uintptr_t UINT_PTR;
+
 typedef LRESULT (*WNDPROC)(HWND hwnd, UINT mensaje, WPARAM wParam, LPARAM lParam);
+// Timer callback: (window or NULL, WM_TIMER, timer id, milliseconds of the monotonic clock).
+typedef void (*TIMERPROC)(HWND hwnd, UINT mensaje, UINT_PTR id, DWORD tiempo);
 
 typedef struct MSG {
   HWND hwnd;      // target window; NULL for a thread message
@@ -43,7 +47,7 @@ enum {
   WM_KEYUP = 0x0101,
   WM_CHAR = 0x0102,       // wParam = character code (posted by TranslateMessage)
   WM_COMMAND = 0x0111,
-  WM_TIMER = 0x0113,      // reserved for timers
+  WM_TIMER = 0x0113,      // wParam = timer id, lParam = its callback or 0
   WM_MOUSEMOVE = 0x0200,
   WM_LBUTTONDOWN = 0x0201,
   WM_LBUTTONUP = 0x0202,
@@ -115,10 +119,11 @@ BV_EXPORT void PostQuitMessage(int codigo);
 //   window: messages for that window only;
 //   minimo = maximo = 0: every code; otherwise codes in [minimo, maximo].
 // WM_QUIT passes every filter, and comes only when no other posted message
-// passes it. PM_REMOVE takes the message out, PM_NOREMOVE leaves it (and the
+// passes it; a due timer's WM_TIMER comes only after both. PM_REMOVE takes the message out, PM_NOREMOVE leaves it (and the
 // quit request) in place. TRUE when *msg was filled, FALSE otherwise.
 BV_EXPORT BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT minimo, UINT maximo, UINT opciones);
-// As PeekMessageA with PM_REMOVE, but waits until a message passes the filter.
+// As PeekMessageA with PM_REMOVE, but waits (also for the next timer) until a
+// message passes the filter.
 // Returns 0 for WM_QUIT, -1 for an invalid window filter or msg NULL, else 1.
 BV_EXPORT BOOL GetMessageA(MSG* msg, HWND hwnd, UINT minimo, UINT maximo);
 // WM_KEYDOWN of a key that produces a character (letters as lower case,
@@ -126,8 +131,26 @@ BV_EXPORT BOOL GetMessageA(MSG* msg, HWND hwnd, UINT minimo, UINT maximo);
 // next message taken; TRUE when it did.
 BV_EXPORT BOOL TranslateMessage(const MSG* msg);
 // Calls the procedure of msg->hwnd and returns its result; 0 for a thread
-// message or an invalid handle.
+// message or an invalid handle. A WM_TIMER whose lParam is the callback of a
+// live timer of the calling thread (same window and id) calls that callback
+// instead and returns 0; a callback address that no timer holds is never
+// called (a posted WM_TIMER cannot make the layer jump to any address).
 BV_EXPORT LRESULT DispatchMessageA(const MSG* msg);
+
+// ---- Timers -----------------------------------------------------------------
+// Shortest period: shorter ones (0 included) are raised to it.
+enum { USER_TIMER_MINIMUM = 10 };
+// Starts (or restarts, for the same window and id) a timer of the calling
+// thread: WM_TIMER (wParam = id, lParam = funcion) comes every periodo_ms,
+// counted from the last time its WM_TIMER was taken with PM_REMOVE. A
+// WM_TIMER is produced only when no posted message and no quit request passes
+// the filter (timers come last), one per timer however late it is. hwnd must
+// be a window of the calling thread (0 otherwise); hwnd NULL makes a thread
+// timer with a new id (`id` is ignored), the value returned. With a window,
+// returns id, or 1 for id 0. 0 on failure.
+BV_EXPORT UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT periodo_ms, TIMERPROC funcion);
+// Stops the timer; TRUE when it existed. Destroying a window stops its timers.
+BV_EXPORT BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
 // ---- Esc from a signal handler -----------------------------------------------
 // A prepared notice that puts an Esc key-down (WM_KEYDOWN, VK_ESCAPE, hwnd NULL,

@@ -73,15 +73,16 @@ void Cola::despierta() const {
   errno = guardado;
 }
 
-void Cola::espera() const {
+void Cola::espera(int limite_ms) const {
   if (fd < 0) {
     // No eventfd (descriptors exhausted): poll the queue every few milliseconds.
-    const timespec paso{0, 5 * 1000 * 1000};
+    const int ms = (limite_ms >= 0 && limite_ms < 5) ? limite_ms : 5;
+    const timespec paso{0, long(ms) * 1000 * 1000};
     nanosleep(&paso, nullptr);
     return;
   }
   pollfd p{fd, POLLIN, 0};
-  if (poll(&p, 1, -1) > 0) {
+  if (poll(&p, 1, limite_ms) > 0) {
     uint64_t cuenta = 0;
     ssize_t r = read(fd, &cuenta, sizeof cuenta);
     (void)r;  // EAGAIN: another wait drained it; the caller re-checks its condition

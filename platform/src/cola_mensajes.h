@@ -3,6 +3,7 @@
 // public calls are in bv_ventanas.h.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -25,12 +26,25 @@ struct Envio {
   std::shared_ptr<Cola> remitente;
 };
 
+using Reloj = std::chrono::steady_clock;
+
+// A timer of a thread: WM_TIMER for (hwnd, id) once `vence` has passed.
+struct Temporizador {
+  HWND hwnd;
+  UINT_PTR id;
+  UINT periodo_ms;
+  TIMERPROC funcion;
+  Reloj::time_point vence;
+};
+
 // One thread's queue. Fields other than `id`, `escape_pendiente` and `fd` are
 // guarded by cerrojo(); the wake-up (despierta) needs no lock.
 struct Cola {
   DWORD id = 0;
   std::deque<MSG> publicados;
   std::deque<std::shared_ptr<Envio>> enviados;
+  std::deque<Temporizador> temporizadores;
+  UINT_PTR siguiente_temporizador = 1;     // ids of thread timers (hwnd NULL)
   bool salir = false;
   int codigo_salida = 0;
   bool cerrada = false;                    // the thread has ended
@@ -43,8 +57,9 @@ struct Cola {
   Cola& operator=(const Cola&) = delete;
   // Async-signal-safe; errno is preserved.
   void despierta() const;
-  // Blocks until despierta() was called since the last wait (or briefly without an eventfd).
-  void espera() const;
+  // Blocks until despierta() was called since the last wait, or for at most
+  // `limite_ms` milliseconds when it is not negative (briefly without an eventfd).
+  void espera(int limite_ms = -1) const;
 };
 
 struct Ventana {
@@ -71,5 +86,17 @@ DWORD milisegundos();
 void atiende_enviados(Cola& cola);
 // With cerrojo() held: queues a posted message and wakes the owner.
 void publica(Cola& cola, const MSG& msg, bool delante = false);
+
+// Whether a message passes a PeekMessageA filter (window and code range).
+bool pasa_filtro(const MSG& m, HWND hwnd, UINT minimo, UINT maximo);
+
+// Timers (temporizadores.cpp); all with cerrojo() held.
+// The WM_TIMER of the earliest due timer that passes the filter, re-armed when `quita`.
+bool toma_temporizador(Cola& cola, HWND hwnd, UINT minimo, UINT maximo, bool quita, MSG* msg);
+// Milliseconds until the next timer of the queue is due (0 when one is), -1 with none.
+int ms_hasta_temporizador(const Cola& cola);
+void borra_temporizadores(Cola& cola, HWND hwnd);
+// The callback of the live timer (hwnd, id) when it is `funcion`, else null.
+TIMERPROC funcion_temporizador(const Cola& cola, HWND hwnd, UINT_PTR id, TIMERPROC funcion);
 
 }  // namespace bvplataforma

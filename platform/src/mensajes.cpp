@@ -7,11 +7,7 @@
 
 using namespace bvplataforma;
 
-namespace {
-
-constexpr LPARAM kLParamEscape = 0x00010001;  // repeat count 1, scan code 1
-
-bool pasa_filtro(const MSG& m, HWND hwnd, UINT minimo, UINT maximo) {
+bool bvplataforma::pasa_filtro(const MSG& m, HWND hwnd, UINT minimo, UINT maximo) {
   if (hwnd == BV_SOLO_MENSAJES_HILO) {
     if (m.hwnd != nullptr) return false;
   } else if (hwnd != nullptr && m.hwnd != hwnd) {
@@ -19,6 +15,10 @@ bool pasa_filtro(const MSG& m, HWND hwnd, UINT minimo, UINT maximo) {
   }
   return (minimo == 0 && maximo == 0) || (m.message >= minimo && m.message <= maximo);
 }
+
+namespace {
+
+constexpr LPARAM kLParamEscape = 0x00010001;  // repeat count 1, scan code 1
 
 bool filtro_valido(HWND hwnd) {
   return hwnd == nullptr || hwnd == BV_SOLO_MENSAJES_HILO || busca_ventana(hwnd) != nullptr;
@@ -126,6 +126,7 @@ BV_EXPORT BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT minimo, UINT maximo, UINT 
       if (quita) propia->salir = false;
       return TRUE;
     }
+    if (toma_temporizador(*propia, hwnd, minimo, maximo, quita, msg)) return TRUE;
   } catch (...) {
   }
   return FALSE;
@@ -141,19 +142,36 @@ BV_EXPORT BOOL GetMessageA(MSG* msg, HWND hwnd, UINT minimo, UINT maximo) {
       if (!filtro_valido(hwnd)) return -1;
     }
     if (PeekMessageA(msg, hwnd, minimo, maximo, PM_REMOVE)) return msg->message == WM_QUIT ? 0 : 1;
-    propia->espera();
+    int limite;
+    {
+      std::lock_guard<std::mutex> l(cerrojo());
+      limite = ms_hasta_temporizador(*propia);
+    }
+    // A due timer that the filter rejects must not turn this into a busy loop.
+    propia->espera(limite == 0 ? USER_TIMER_MINIMUM : limite);
   }
 }
 
 BV_EXPORT LRESULT DispatchMessageA(const MSG* msg) {
-  if (!msg || msg->hwnd == nullptr) return 0;
+  if (!msg) return 0;
   auto propia = cola_propia();
+  if (!propia) return 0;
+  TIMERPROC funcion = nullptr;
   WNDPROC procedimiento = nullptr;
   {
     std::lock_guard<std::mutex> l(cerrojo());
-    auto v = busca_ventana(msg->hwnd);
-    if (!v || v->dueno != propia) return 0;
-    procedimiento = v->procedimiento;
+    if (msg->message == WM_TIMER && msg->lParam != 0)
+      funcion = funcion_temporizador(*propia, msg->hwnd, msg->wParam, reinterpret_cast<TIMERPROC>(msg->lParam));
+    if (!funcion) {
+      if (msg->hwnd == nullptr) return 0;
+      auto v = busca_ventana(msg->hwnd);
+      if (!v || v->dueno != propia) return 0;
+      procedimiento = v->procedimiento;
+    }
+  }
+  if (funcion) {
+    funcion(msg->hwnd, WM_TIMER, msg->wParam, milisegundos());
+    return 0;
   }
   return procedimiento(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }

@@ -47,6 +47,7 @@ BV_EXPORT BOOL bv_destruye_ventana(HWND hwnd) {
   }
   v->procedimiento(hwnd, WM_DESTROY, 0, 0);
   std::lock_guard<std::mutex> l(cerrojo());
+  borra_temporizadores(*v->dueno, hwnd);
   borra_ventana(hwnd);
   return TRUE;
 }

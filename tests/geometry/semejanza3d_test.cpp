@@ -296,6 +296,10 @@ TEST(Semejanza3D, OutOfMemoryWritesNothing) {
   EXPECT_EQ(-7, h.s);
   EXPECT_EQ(-7, h.R[4]);
   EXPECT_EQ(-7, cof.q[0]);
+  // The work array is the only allocation, and in place there is none.
+  bvcrt_falla_asignacion(0, 0);
+  ASSERT_EQ(0, Hel3Dg___ptr_dbl(k.ptrs.data(), 10, &h, 0, 0, &cof));
+  EXPECT_EQ(1u, bvcrt_cuenta_asignaciones());
   // In place needs no allocation: the hook does not reach it.
   bvcrt_falla_asignacion(1, 1);
   const int32_t r2 = Hel3Dg___ptr_dbl(k.ptrs.data(), 10, &h, 1, 1, &cof);
