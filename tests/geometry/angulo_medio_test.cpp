@@ -64,6 +64,10 @@ TEST(AnguloMedio, WeightsCountPerAngle) {
   EXPECT_NEAR(m[0], (3.0 + 3 * (2 * kPi - 3.1)) / 4, 1e-14);
   EXPECT_NEAR(m[1], (0.2 + 0.4 + 2 * 0.9) / 4, 1e-15);
   EXPECT_NEAR(m[2], 2.0, 1e-15);  // only the weighted angle counts
+  // All weights 0: no group at all, a non-finite mean.
+  const float cero[3][3] = {};
+  Gmedio_pesos(m, a, 3, cero);
+  EXPECT_TRUE(std::isnan(m[0]) && std::isnan(m[1]) && std::isnan(m[2]));
 }
 
 // For a tight cluster the unwrap-and-average equals the direction of the

@@ -131,6 +131,14 @@ TEST(AngulosMatriz, OffsetOfQuarterAndHalfTurns) {
   Getoffset_matriz(a, Rz180.data(), Gmatriz_ωφκ_seg, &code);
   EXPECT_EQ(2u, code);
   EXPECT_LT(difmax(a, Mat{}.data(), 3), 1e-15);
+  // Rz(2.5) Ry(90 degrees) with R0 = R3 = 0: only the kernel's own rule
+  // takes off a half turn here, so this program (position independent) is
+  // recognised as passing the kernel's extractor.
+  const Mat G = mul(Rz(2.5), Mat{0, 0, 1, 0, 1, 0, -1, 0, 0});
+  ASSERT_EQ(0, G[0]);
+  ASSERT_EQ(0, G[3]);
+  Getoffset_matriz(a, G.data(), Gmatriz_ωφκ_seg, &code);
+  EXPECT_EQ(2u, code);
   const Mat I = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   Getoffset_matriz(a, I.data(), extractor_ajeno, &code);
   EXPECT_EQ(0u, code);

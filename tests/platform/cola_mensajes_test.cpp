@@ -3,6 +3,7 @@
 // posts, and TranslateMessage's WM_CHAR.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "bv_ventanas.h"
@@ -143,6 +144,59 @@ TEST(ColaMensajes, TranslateMessagePublicaCaracter) {
   MSG otro{nullptr, WM_USER, 'A', 0, 0};
   EXPECT_FALSE(TranslateMessage(&otro));
   EXPECT_FALSE(TranslateMessage(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// Random posts and filtered peeks against a plain model of the queue: the
+// first message (in posting order) that passes the filter is the one taken.
+TEST(ColaMensajes, FiltrosFrenteAUnModelo) {
+  prueba::Registro ra, rb;
+  const HWND ventanas[3] = {bv_crea_ventana(prueba::procedimiento_registro, &ra),
+                            bv_crea_ventana(prueba::procedimiento_registro, &rb), nullptr};
+  const HWND filtros[4] = {nullptr, ventanas[0], ventanas[1], BV_SOLO_MENSAJES_HILO};
+  const UINT codigos[4] = {WM_KEYDOWN, WM_CHAR, WM_USER, WM_USER + 1};
+  std::vector<MSG> modelo;
+  std::mt19937 rng(3);
+  WPARAM serie = 0;
+  for (int paso = 0; paso < 2000; ++paso) {
+    if (rng() % 2) {
+      const HWND h = ventanas[rng() % 3];
+      const UINT c = codigos[rng() % 4];
+      ASSERT_TRUE(PostMessageA(h, c, ++serie, 0));
+      modelo.push_back(MSG{h, c, serie, 0, 0});
+      continue;
+    }
+    const HWND f = filtros[rng() % 4];
+    UINT minimo = 0, maximo = 0;
+    if (rng() % 2) {
+      minimo = codigos[rng() % 4];
+      maximo = codigos[rng() % 4];
+    }
+    const bool quita = rng() % 2;
+    auto esperado = modelo.end();
+    for (auto it = modelo.begin(); it != modelo.end(); ++it) {
+      const bool ventana_ok = f == nullptr || (f == BV_SOLO_MENSAJES_HILO ? it->hwnd == nullptr : it->hwnd == f);
+      const bool codigo_ok = (minimo == 0 && maximo == 0) || (it->message >= minimo && it->message <= maximo);
+      if (ventana_ok && codigo_ok) {
+        esperado = it;
+        break;
+      }
+    }
+    MSG m;
+    const BOOL hay = PeekMessageA(&m, f, minimo, maximo, quita ? PM_REMOVE : PM_NOREMOVE);
+    ASSERT_EQ(hay == TRUE, esperado != modelo.end()) << "paso " << paso;
+    if (!hay) continue;
+    ASSERT_EQ(m.wParam, esperado->wParam) << "paso " << paso;
+    ASSERT_EQ(m.hwnd, esperado->hwnd);
+    ASSERT_EQ(m.message, esperado->message);
+    if (quita) modelo.erase(esperado);
+  }
+  EXPECT_EQ(vacia_cola().size(), modelo.size());
+  bv_destruye_ventana(ventanas[0]);
+  bv_destruye_ventana(ventanas[1]);
 }
 
 }  // namespace
