@@ -250,8 +250,9 @@ TEST(Semejanza3D, InPlaceLeavesCentredPointsAndCofactorIsTheInverseNormal) {
 
 TEST(Semejanza3D, FloatTwinAgreesWithDouble) {
   std::mt19937_64 rng(8);
+  for (uint32_t lineal : {0u, 1u})
   for (double tilt : {0.1, 1.0, 2.0}) {
-    SCOPED_TRACE(tilt);
+    SCOPED_TRACE(testing::Message() << "tilt " << tilt << " linear " << lineal);
     const Mat R = rotacion_inclinada(rng, tilt);
     Conjunto k = genera(rng, 15, R, 1.3, 100, 30, 0);
     // Small coordinates, so that the float points carry about 7 digits.
@@ -271,8 +272,8 @@ TEST(Semejanza3D, FloatTwinAgreesWithDouble) {
     }
     Hel3Dg_fl hf;
     Hel3Dg hd;
-    ASSERT_EQ(0, Hel3Dg___ptr_fl(ptrs.data(), 15, &hf, 1, 0, nullptr));
-    ASSERT_EQ(0, Hel3Dg___ptr_dbl(ptrsd.data(), 15, &hd, 1, 0, nullptr));
+    ASSERT_EQ(0, Hel3Dg___ptr_fl(ptrs.data(), 15, &hf, lineal, 0, nullptr));
+    ASSERT_EQ(0, Hel3Dg___ptr_dbl(ptrsd.data(), 15, &hd, lineal, 0, nullptr));
     // Float sums over 15 points of coordinates a few hundred units across:
     // the rotation agrees to some tens of FLT_EPSILON.
     EXPECT_LT(difmax(hf.R, hd.R), 64 * FLT_EPSILON);

@@ -228,15 +228,19 @@ INSTANTIATE_TEST_SUITE_P(Casos, SistemaSingular, ::testing::ValuesIn(kCasosSingu
 // ---------------------------------------------------------------------------
 TEST(Factorizacion, FalloDeCadaAsignacionDevuelveSinMemoria) {
   const BloqueSintetico b = genera_bloque(bloque(3, 4, true, 1, false, 0, 3, 41));
-  for (int persistente = 0; persistente <= 1; ++persistente) {
+  for (int caso = 0; caso < 8; ++caso) {
+    const bool simple = caso & 1, en_sitio = caso & 2, persistente = caso & 4;
     for (uint64_t k = 1;; ++k) {
-      SCOPED_TRACE(testing::Message() << "allocation " << k << " persistent " << persistente);
+      SCOPED_TRACE(testing::Message() << "allocation " << k << (persistente ? " persistent" : "")
+                                      << (simple ? " plain" : " level-limited") << (en_sitio ? " in place" : ""));
       SolverPreparado p;
-      ASSERT_TRUE(prepara_solver(b, true, 0, &p));
-      const std::vector<double> antes(p.s.bloques_diagonales, p.s.bloques_diagonales + 36 * size_t{b.n});
+      ASSERT_TRUE(prepara_solver(b, simple, 255, &p, en_sitio));
+      const std::vector<double> antes_D(p.s.bloques_diagonales, p.s.bloques_diagonales + 36 * size_t{b.n});
+      const std::vector<double> antes_O(p.s.bloques_acoplamiento,
+                                        p.s.bloques_acoplamiento + 36 * entradas_perfil(p.s));
       p.s.inversa_vigente = 1;
       bvcrt_falla_asignacion(k, persistente);
-      const int32_t r = reduce_normales(&p.s);
+      const int32_t r = operaciones_solver(simple).factoriza(&p.s);
       const uint64_t hechas = bvcrt_cuenta_asignaciones();
       bvcrt_falla_asignacion(0, 0);
       EXPECT_EQ(p.s.inversa_vigente, 0u);
@@ -246,26 +250,32 @@ TEST(Factorizacion, FalloDeCadaAsignacionDevuelveSinMemoria) {
         break;
       }
       ASSERT_EQ(r, kSolverSinMemoria);
-      EXPECT_EQ(std::memcmp(antes.data(), p.s.bloques_diagonales, antes.size() * sizeof(double)), 0);
+      EXPECT_EQ(std::memcmp(antes_D.data(), p.s.bloques_diagonales, antes_D.size() * sizeof(double)), 0);
+      EXPECT_EQ(std::memcmp(antes_O.data(), p.s.bloques_acoplamiento, antes_O.size() * sizeof(double)), 0);
     }
   }
 }
 
 TEST(Factorizacion, FalloDeReservaNoDejaNada) {
   const BloqueSintetico b = genera_bloque(bloque(2, 3, true, 1, false, 0, 2, 42));
-  for (uint64_t k = 1;; ++k) {
-    SolverPreparado p;
-    bvcrt_falla_asignacion(k, 0);
-    const bool ok = prepara_solver(b, false, 255, &p);
-    const uint64_t hechas = bvcrt_cuenta_asignaciones();
-    bvcrt_falla_asignacion(0, 0);
-    if (k > hechas) {
-      ASSERT_TRUE(ok);
-      break;
+  for (bool en_sitio : {false, true}) {
+    for (uint64_t k = 1;; ++k) {
+      SCOPED_TRACE(testing::Message() << "allocation " << k << (en_sitio ? " in place" : ""));
+      SolverPreparado p;
+      bvcrt_falla_asignacion(k, 0);
+      const bool ok = prepara_solver(b, false, 255, &p, en_sitio);
+      const uint64_t hechas = bvcrt_cuenta_asignaciones();
+      bvcrt_falla_asignacion(0, 0);
+      if (k > hechas) {
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(hechas, en_sitio ? 14u : 17u);  // 17 arrays, three of them shared in place
+        break;
+      }
+      ASSERT_FALSE(ok);
+      EXPECT_EQ(p.s.bloques_diagonales, nullptr);
+      EXPECT_EQ(p.s.orla_autocal, nullptr);
+      EXPECT_EQ(p.s.multiplicadores, nullptr);
     }
-    ASSERT_FALSE(ok) << k;
-    EXPECT_EQ(p.s.bloques_diagonales, nullptr);
-    EXPECT_EQ(p.s.orla_autocal, nullptr);
   }
 }
 
@@ -317,6 +327,20 @@ TEST(Factorizacion, BombaContadaEnBloquesDeAcoplamiento) {
     EXPECT_EQ(g_llamadas, 2);
     EXPECT_EQ(q.s.inversa_vigente, 0u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EstadoSolver, TextoDeCadaCodigoYDeUnoDesconocido) {
+  const std::pair<int32_t, const char*> tabla[] = {{kSolverBien, "correcto"},
+                                                   {kSolverSingular, "bloque singular"},
+                                                   {kSolverAbortado, "abortado por el usuario"},
+                                                   {kSolverSinMemoria, "sin memoria"},
+                                                   {-10, "desconocido"},
+                                                   {2, "desconocido"}};
+  for (const auto& [codigo, texto] : tabla) EXPECT_STREQ(texto_estado_solver(codigo), texto) << codigo;
 }
 
 }  // namespace
