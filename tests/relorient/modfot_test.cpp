@@ -1,0 +1,176 @@
+// modfot on synthetic strips with known truth: a strip grown photograph by
+// photograph from a fotfot pair (whole-model and local adjustment), the
+// failure paths that must leave the model as on entry, and allocation failure
+// at every allocation.
+#include <gtest/gtest.h>
+
+#include <Eigen/Dense>
+#include <cstring>
+
+#include "BVcrt.h"
+#include "escena.h"
+#include "relorient.h"
+#include "tabla_hash.h"
+#include "verifica_modelo.h"
+
+namespace {
+
+constexpr double kC = 0.153;
+constexpr double kH = 1500;
+
+Escena tira(uint32_t n_fotos, double sigma, uint32_t semilla, uint32_t puntos = 60) {
+  Escena s(kC);
+  s.puntos_aleatorios(puntos * n_fotos, 1, {-500, -500, -50}, {600.0 * n_fotos - 100, 500, 50}, semilla);
+  for (uint32_t f = 0; f < n_fotos; ++f)
+    s.agrega_foto({600.0 * f, 15.0 * f * (f % 2), kH + 5.0 * f}, rotacion_opk(0.01 * (f % 3), -0.015, 0.1 + 0.01 * f));
+  s.observa(0.6, sigma, semilla + 1);
+  return s;
+}
+
+std::vector<ObservacionImagen> copia_obs(Escena& s) {
+  std::vector<ObservacionImagen> r;
+  for (uint32_t f = 0; f < s.n_fotos(); ++f) r.insert(r.end(), s.observaciones(f).begin(), s.observaciones(f).end());
+  return r;
+}
+
+// Model points and centres against the truth through one similarity.
+double error_bloque(Escena& s, const Modelo& m) {
+  std::vector<Eigen::Vector3d> a, b;
+  for (uint32_t i = 0; i < m.n_puntos; ++i) {
+    const EntradaIndice* e = relorient::busca_hash<EntradaIndice>(m.indice, m.puntos[i].id);
+    if (e == nullptr || e->tipo != kTipoPunto) continue;
+    a.emplace_back(m.puntos[i].X, m.puntos[i].Y, m.puntos[i].Z);
+    b.push_back(s.punto(m.puntos[i].id));
+  }
+  for (uint32_t f = 0; f < m.n_fotos; ++f) {
+    a.emplace_back(m.fotos[f].X, m.fotos[f].Y, m.fotos[f].Z);
+    for (uint32_t g = 0; g < s.n_fotos(); ++g)
+      if (s.foto(g) == m.fotos[f].foto) b.push_back(s.verdad(g).C);
+  }
+  return error_semejanza(a, b);
+}
+
+struct Bloque {
+  Modelo m{};
+  ~Bloque() { libera_modelo(m); }
+};
+
+TEST(Modfot, GrowsAStripToTheTruth) {
+  struct Caso {
+    const char* nombre;
+    uint32_t fotos;
+    uint32_t limite;  // below it the whole model is adjusted
+    double sigma;
+  };
+  const Caso casos[] = {{"global_exact", 5, 100, 1e-7}, {"local_exact", 8, 0, 1e-7}, {"global_noisy", 5, 100, 3e-6},
+                        {"local_noisy", 8, 0, 3e-6}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Escena s = tira(c.fotos, c.sigma, 31);
+    auto antes = copia_obs(s);
+    Bloque b;
+    EstadoAjuste e{};
+    fotfot(&b.m, &e, s.foto(0), s.foto(1), 0, 5, 3e-6f, 0);
+    ASSERT_EQ(e.codigo, 0);
+    for (uint32_t f = 2; f < c.fotos; ++f) {
+      SCOPED_TRACE(f);
+      modfot(&e, &b.m, s.foto(f), c.limite, 0, nullptr, 3e-6f);
+      ASSERT_TRUE(e.codigo == 0 || e.codigo == 13) << e.codigo;
+      ASSERT_EQ(b.m.n_fotos, f + 1);
+      ASSERT_EQ(verifica_modelo(b.m), "");
+      EXPECT_LT(std::fabs(e.sigma0), c.sigma * 3 + 1e-7);
+    }
+    EXPECT_LT(error_bloque(s, b.m), c.sigma > 1e-6 ? 1e-3 : 2e-5);
+    auto despues = copia_obs(s);
+    EXPECT_EQ(std::memcmp(antes.data(), despues.data(), antes.size() * sizeof(ObservacionImagen)), 0);
+  }
+}
+
+// One common model point and four shared ids (the point and three single
+// rays): too few for any approximation.
+TEST(Modfot, TooFewCommonPointsLeavesModelAsOnEntry) {
+  Escena s = tira(3, 0, 7);
+  Bloque b;
+  EstadoAjuste e{};
+  fotfot(&b.m, &e, s.foto(0), s.foto(1), 0, 5, 3e-6f, 0);
+  ASSERT_EQ(e.codigo, 0);
+  // Photograph 2 keeps one model point of the pair, four single rays of
+  // photograph 1 and some new ids.
+  auto& o2 = s.observaciones(2);
+  std::vector<ObservacionImagen> pocas;
+  uint32_t puntos = 0, rayos = 0;
+  for (auto& o : s.observaciones(1)) {
+    const EntradaIndice* en = relorient::busca_hash<EntradaIndice>(b.m.indice, o.punto);
+    if (en == nullptr) continue;
+    if (en->tipo == kTipoPunto && puntos < 1) {
+      pocas.push_back(o);
+      ++puntos;
+    } else if (en->tipo == kTipoRayo && rayos < 3) {
+      pocas.push_back(o);
+      ++rayos;
+    }
+  }
+  for (uint32_t i = 0; i < 5; ++i) pocas.push_back(ObservacionImagen{90000 + i, {}, 0.01 * i, 0.02, 3, {}});
+  ASSERT_EQ(puntos, 1u);
+  ASSERT_EQ(rayos, 3u);
+  o2 = pocas;
+  s.refresca();
+  b.m.fotos[0].foto = s.foto(0);
+  b.m.fotos[1].foto = s.foto(1);
+  auto copia = copia_modelo(b.m);
+  auto antes = copia_obs(s);
+  modfot(&e, &b.m, s.foto(2), 100, 0, nullptr, 3e-6f);
+  EXPECT_EQ(e.codigo, 1);
+  EXPECT_EQ(compara_modelo(b.m, copia), "");
+  auto despues = copia_obs(s);
+  EXPECT_EQ(std::memcmp(antes.data(), despues.data(), antes.size() * sizeof(ObservacionImagen)), 0);
+}
+
+TEST(Modfot, RefusesInvalidInput) {
+  Escena s = tira(3, 0, 7);
+  Bloque b;
+  EstadoAjuste e{};
+  fotfot(&b.m, &e, s.foto(0), s.foto(1), 0, 5, 3e-6f, 0);
+  ASSERT_EQ(e.codigo, 0);
+  s.observaciones(2)[0].punto = 0xFFFFFFFFu;
+  auto copia = copia_modelo(b.m);
+  modfot(&e, &b.m, s.foto(2), 100, 0, nullptr, 3e-6f);
+  EXPECT_EQ(e.codigo, 5);
+  EXPECT_EQ(compara_modelo(b.m, copia), "");
+  modfot(&e, &b.m, nullptr, 100, 0, nullptr, 3e-6f);
+  EXPECT_EQ(e.codigo, 5);
+}
+
+TEST(Modfot, EveryAllocationFailureLeavesModelAsOnEntry) {
+  for (uint32_t limite : {100u, 0u}) {
+    SCOPED_TRACE(limite);
+    Escena s = tira(6, 1e-7, 3, 30);
+    Bloque b;
+    EstadoAjuste e{};
+    fotfot(&b.m, &e, s.foto(0), s.foto(1), 0, 5, 3e-6f, 0);
+    ASSERT_EQ(e.codigo, 0);
+    for (uint32_t f = 2; f < 5; ++f) {
+      modfot(&e, &b.m, s.foto(f), 100, 0, nullptr, 3e-6f);
+      ASSERT_EQ(e.codigo, 0);
+    }
+    auto copia = copia_modelo(b.m);
+    auto antes = copia_obs(s);
+    for (uint64_t k = 1;; ++k) {
+      bvcrt_falla_asignacion(k, 0);
+      modfot(&e, &b.m, s.foto(5), limite, 0, nullptr, 3e-6f);
+      uint64_t hechas = bvcrt_cuenta_asignaciones();
+      bvcrt_falla_asignacion(0, 0);
+      if (hechas < k) {
+        EXPECT_EQ(e.codigo, 0);
+        EXPECT_EQ(verifica_modelo(b.m), "");
+        break;
+      }
+      ASSERT_EQ(e.codigo, -2) << "allocation " << k;
+      ASSERT_EQ(compara_modelo(b.m, copia), "") << "allocation " << k;
+      auto despues = copia_obs(s);
+      ASSERT_EQ(std::memcmp(antes.data(), despues.data(), antes.size() * sizeof(ObservacionImagen)), 0);
+    }
+  }
+}
+
+}  // namespace
