@@ -9,6 +9,7 @@
 #include "blockadj.h"
 #include "buffer_mensaje.h"
 #include "flujo_salida.h"
+#include "modelo/modelo_bloque.h"
 #include "lista_punteros.h"
 #include "readlib.h"
 #include "registros_bloque.h"
@@ -181,6 +182,7 @@ struct EstadoAjuste {
   DatosAproximados apr;
   DatosApoyo apy;
   DatosGPS gps;
+  EstadoModelo mod;  // phases 2 to 5 and what later phases read of them
 };
 
 }  // namespace blockadj
