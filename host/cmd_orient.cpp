@@ -1,27 +1,167 @@
-// `belvane orient`: pairwise orientations (photo pairs, models, joins). Not
-// wired to the pairwise-orientation library yet: it says so and ends with
-// kSalidaNoDisponible. The job runner and helpers are in host_common.h.
+// `belvane orient`: builds a model from the photographs of a photographs file
+// (our format, docs/formats/fotogramas.md): the first two photographs with
+// fotfot, every further one added with modfot; prints each model's status,
+// sigma0 and worst point. The stand-in for the suite's own caller of relorient.
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "BVcrt.h"
 #include "host_comandos.h"
+#include "opciones.h"
+#include "readlib.h"
+#include "relorient.h"
 
 namespace host {
 namespace {
 
-int ejecuta_orient(const Contexto& ctx, int, char**) {
-  std::fprintf(ctx.errores, "belvane orient: the pairwise orientations are not available in this build yet\n");
-  return kSalidaNoDisponible;
+// The photographs as relorient reads them: only measurements of kind 3 (both
+// coordinates) are passed, in copies the command owns.
+struct FotoOrient {
+  Fotograma f{};
+  std::vector<ObservacionImagen> obs;
+  std::string nombre;
+};
+
+void libera_modelo(Modelo& m) {
+  std::free(m.fotos);
+  std::free(m.puntos);
+  std::free(m.indice.entradas);
+  std::free(m.rayos_simples);
+  std::free(m.rechazados);
+  m = Modelo{};
+}
+
+int ejecuta_orient(const Contexto& ctx, int argc, char** argv) {
+  static const std::vector<OpcionConocida> conocidas = {
+      {"--sigma", true}, {"--method", true}, {"--global", true}, {"-h", false}, {"--help", false}};
+  Argumentos a;
+  std::string error;
+  if (!analiza_argumentos(argc, argv, conocidas, false, a, error)) {
+    std::fprintf(ctx.errores, "belvane orient: %s\n", error.c_str());
+    return kSalidaUso;
+  }
+  if (a.posicionales.size() != 1) {
+    std::fprintf(ctx.errores, "usage: belvane orient PHOTOGRAPHS [--sigma S] [--method auto|iterative|direct] "
+                              "[--global N]\n");
+    return kSalidaUso;
+  }
+  float sigma = 0.005f;  // photo units
+  int32_t metodo = 0;
+  uint32_t global = 1000;
+  if (const std::string* v = a.valor("--sigma")) {
+    char* fin = nullptr;
+    sigma = std::strtof(v->c_str(), &fin);
+    if (fin == v->c_str() || *fin != 0 || !(sigma > 0) || !std::isfinite(sigma)) {
+      std::fprintf(ctx.errores, "belvane orient: --sigma needs a positive number\n");
+      return kSalidaUso;
+    }
+  }
+  if (const std::string* v = a.valor("--method")) {
+    if (*v == "auto") metodo = 0;
+    else if (*v == "iterative") metodo = 1;
+    else if (*v == "direct") metodo = 2;
+    else {
+      std::fprintf(ctx.errores, "belvane orient: unknown method '%s'\n", v->c_str());
+      return kSalidaUso;
+    }
+  }
+  if (const std::string* v = a.valor("--global")) {
+    char* fin = nullptr;
+    unsigned long g = std::strtoul(v->c_str(), &fin, 10);
+    if (fin == v->c_str() || *fin != 0 || g > 0xFFFFFFFFul) {
+      std::fprintf(ctx.errores, "belvane orient: --global needs a photograph count\n");
+      return kSalidaUso;
+    }
+    global = static_cast<uint32_t>(g);
+  }
+
+  BufferMensaje buffer;
+  readlib_set_globals(ctx.idioma, buffer.texto, 0);
+  std::u16string ruta = utf16_de_utf8(a.posicionales[0].c_str());
+  int32_t formato = kFormatoDetectar;
+  ListaFotogramas lista{};
+  ListaFactores factores{};
+  char *pool_fotos = nullptr, *pool_puntos = nullptr;
+  uint32_t* offsets = nullptr;
+  uint32_t n_puntos = 0;
+  int32_t r = lee_ficherof(ruta.data(), &formato, nullptr, 0, &lista, &pool_fotos, &factores, &pool_puntos, &offsets,
+                           &n_puntos, sigma);
+  if (r != 0) return informa_resultado(ctx, r, buffer);
+
+  std::vector<FotoOrient> fotos(lista.n);
+  for (uint32_t i = 0; i < lista.n; ++i) {
+    const Fotograma& g = lista.datos[i];
+    FotoOrient& f = fotos[i];
+    f.nombre = pool_fotos + g.nombre.offset();
+    for (uint32_t k = 0; k < g.n_observaciones; ++k)
+      if (g.observaciones[k].tipo == 3) f.obs.push_back(g.observaciones[k]);
+    f.f.distancia_principal = g.distancia_principal;
+    f.f.activo = g.activo;
+    f.f.observaciones = f.obs.data();
+    f.f.n_observaciones = static_cast<uint32_t>(f.obs.size());
+  }
+  auto nombre_punto = [&](uint32_t id) -> std::string {
+    return id < n_puntos ? std::string(pool_puntos + offsets[id]) : std::to_string(id);
+  };
+  for (uint32_t i = 0; i < lista.n; ++i) bv_free(lista.datos[i].observaciones);
+  bv_free(lista.datos);
+  bv_free(factores.datos);
+  bv_free(pool_fotos);
+
+  int estado_final = kSalidaBien;
+  if (fotos.size() < 2) {
+    std::fprintf(ctx.errores, "belvane orient: the file holds fewer than two photographs\n");
+    estado_final = kSalidaUso;
+  } else {
+    Modelo m{};
+    EstadoAjuste e{};
+    // fotfot reports in units of the first photograph's principal distance,
+    // modfot in photo units: both are printed in photo units.
+    auto informa = [&](const char* que, const std::string& nombre, double factor) {
+      std::fprintf(ctx.salida, "%s %s: code %d (%s), photographs %u, points %u, iterations %d, sigma0 %.6g",
+                   que, nombre.c_str(), e.codigo, relorient_mensaje(e.codigo), m.n_fotos, m.n_puntos,
+                   e.iteraciones, e.sigma0 * factor);
+      if (e.codigo == 0 || e.codigo >= 10)
+        std::fprintf(ctx.salida, ", worst point %s (%.6g)", nombre_punto(e.punto_peor).c_str(),
+                     e.residuo_maximo * factor);
+      std::fprintf(ctx.salida, "\n");
+    };
+    fotfot(&m, &e, &fotos[0].f, &fotos[1].f, metodo, 5, sigma, 0);
+    informa("pair", fotos[0].nombre + " " + fotos[1].nombre, fotos[0].f.distancia_principal);
+    if (e.codigo != 0) {
+      estado_final = estado_salida(e.codigo);
+    } else {
+      for (size_t i = 2; i < fotos.size(); ++i) {
+        modfot(&e, &m, &fotos[i].f, global, 0, nullptr, sigma);
+        informa("add", fotos[i].nombre, 1.0);
+      }
+    }
+    libera_modelo(m);  // a failed fotfot leaves null arrays, which free() accepts
+  }
+  bv_free(pool_puntos);
+  bv_free(offsets);
+  return estado_final;
 }
 
 }  // namespace
 
 const Comando kComandoOrient = {
     "orient",
-    "pairwise orientations: photo pairs, models and their joins",
-    "usage: belvane [--lang es|en|it] orient [options]\n"
+    "pairwise orientations: a model from the photographs of a file",
+    "usage: belvane [--lang es|en|it] orient PHOTOGRAPHS [options]\n"
     "\n"
-    "Relative orientation of photo pairs, adding photographs to models,\n"
-    "joining models and the adjustment of a model.\n"
+    "Orients the first two photographs of the photographs file relative to\n"
+    "each other and adds every further photograph to the model, in file order.\n"
+    "Prints, per call, the status code, sigma0 (photo units) and the worst point.\n"
+    "Only measurements with both coordinates are used.\n"
     "\n"
-    "Not available in this build yet.\n",
+    "options:\n"
+    "  --sigma S        a-priori standard deviation of a photo coordinate (0.005)\n"
+    "  --method M       pair orientation: auto, iterative or direct (auto)\n"
+    "  --global N       adjust the whole model while it has fewer than N\n"
+    "                   photographs, else only around the new one (1000)\n",
     ejecuta_orient,
 };
 

@@ -82,7 +82,7 @@ TEST(LineaComandos, Tabla) {
       {{"--help=1"}, 64, "", "takes no value"},
       {{"--verbose", "adjust"}, 64, "", "unknown option --verbose"},
       {{"adjust", "bloque.ini"}, 69, "", "not available"},
-      {{"--lang=it", "orient"}, 69, "", "not available"},
+      {{"--lang=it", "orient"}, 64, "", "usage: belvane orient"},
   };
   for (const auto& c : casos) {
     std::string linea;

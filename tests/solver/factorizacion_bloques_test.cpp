@@ -112,6 +112,30 @@ TEST(Factorizacion, NivelesSinDescartesIgualBitABitQueSimple) {
   for (uint32_t t = 0; t < b.k; ++t) ASSERT_EQ(simple.s.solucion_autocal[t], niveles.s.solucion_autocal[t]) << t;
 }
 
+// A photograph that lost all its observations keeps the identity block, no
+// coupling and a zero right-hand side: its corrections are exactly zero and
+// the others still match the dense solution.
+TEST(Factorizacion, FotoSinObservacionesCorreccionNula) {
+  BloqueSintetico b = genera_bloque(bloque(3, 6, false, 2, false, 0, 4, 61));
+  const uint32_t f = 7;
+  b.D[f] = {};
+  for (int q = 0; q < 6; ++q) b.D[f][7 * q] = 1.0;
+  for (Pareja& par : b.parejas)
+    if (par.i == f || par.j == f) par.O = {};
+  for (EnlaceNav& e : b.enlaces[f]) e.B = {};
+  for (uint32_t t = 0; t < 6 * b.k; ++t) b.filas_autocal[6 * size_t{f} * b.k + t] = 0.0;
+  for (int q = 0; q < 6; ++q) b.termino[6 * f + q] = 0.0;
+  for (bool simple : {true, false}) {
+    SCOPED_TRACE(simple ? "plain" : "level-limited");
+    SolverPreparado p;
+    ASSERT_TRUE(prepara_solver(b, simple, 255, &p));
+    ASSERT_EQ(resuelve(p), kSolverBien);
+    for (int q = 0; q < 6; ++q) EXPECT_EQ(p.s.solucion[6 * f + q], 0.0) << q;
+    const Eigen::VectorXd rhs = Eigen::Map<const Eigen::VectorXd>(b.termino.data(), Eigen::Index(b.orden()));
+    EXPECT_LT(error_normalizado(solucion_solver(p.s), matriz_densa(b).llt().solve(rhs)), kTolSolucion);
+  }
+}
+
 // Small caps really drop updates: the result is the incomplete factorisation
 // computed densely with the same level rule, it differs from the exact
 // solution, and as a preconditioner it still converges to it.
