@@ -52,7 +52,7 @@ const Caso kCasos[] = {
      "The projection centre F1 appears twice"},
     {"apr_repeated_point", kApr, "-uni gon\n-ccpp\n-pp\nP1 0 0 0\nP1 0 0 0\n", 4,
      "The point P1 appears twice in the approximate values file"},
-    {"apr_repeated_unused_point_is_fine", kApr, "-uni gon\n-ccpp\n-pp\nP1 0 0 0 0\nP1 0 0 0\n", 13, nullptr},
+    {"apr_repeated_unused_point_is_fine", kApr, "-uni gon\n-ccpp\n-pp\nP1 0 0 0 0\nP1 0 0 0\n", 1, nullptr},
     {"apy_reader", kApy, "P1 0 0\n", 5, "Error in the control file: b.apy, line 1: missing values"},
     {"apy_repeated_once", kApy, "P1 0 0 0\nP2 0 0 0\nP1 0 0 0\n", 5, "The control or check point P1 appears twice"},
     {"apy_repeated_several", kApy, "A 0 0 0\nA 0 0 0\nA 0 0 0\nB 0 0 0\nB 0 0 0\n", 5,
@@ -147,8 +147,10 @@ TEST(Salidas, LogLinesWithFileDetailAndUtf8) {
   std::string fot = b.c.ruta("b.fot"), apr = b.c.ruta("b.apr");
   EXPECT_EQ(texto_log(s), std::string(kBanner) + "\nLeyendo el fichero de fotogramas " + fot + "\n" +
                               "Leyendo el fichero de valores aproximados " + apr + "\n" +
+                              "No hay puntos de apoyo ni datos gps, se calcula el ajuste libre\n" +
                               "\nPrograma 'blockadj' terminado por: Los ficheros se han leído y comprobado. El "
-                              "ajuste del bloque todavía no está disponible en esta versión\n");
+                              "ajuste del bloque todavía no está disponible en esta versión\n" +
+                              "Creando el fichero de gráfico...\nTerminado de generar el gráfico\n");
   toclose_generic(&s);
 }
 
