@@ -211,7 +211,7 @@ def main():
     with open(os.path.join(d, "bloque.ini"), "w") as fo:
         fo.write("# Job of the sample block for `belvane adjust` (paths relative to this file)\n"
                  "fotogramas = bloque.fot\ncamara = bloque.int\naproximados = bloque.apr\n"
-                 "apoyo = bloque.apy\ngps = bloque.gps\nunidad_angular = gon\nidioma = es\n"
+                 "apoyo = bloque.apy\ngps = bloque.gps\nunidad_angular = gon\n"
                  "sigma_foto = 0.003\nsigma_apoyo_planimetrico = 0.01\nsigma_apoyo_altimetrico = 0.02\n"
                  "sigma_gps_planimetrico = 0.05\nsigma_gps_altimetrico = 0.05\n"
                  "sigma_ins_omega_phi = 0.003\nsigma_ins_kappa = 0.005\n")

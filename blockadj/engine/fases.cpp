@@ -1,15 +1,18 @@
 // The phase sequence of a run. Each phase is one function; those not built yet
 // are null, and a run that reaches one ends with kAjusteNoDisponible.
+#include "datum/datum.h"
 #include "ejecucion.h"
+#include "modelo/ensambla_modelo.h"
+#include "sistema_interno/sistema_interno.h"
 
 namespace blockadj {
 
 const DescripcionFase kFases[13] = {
     {"ficheros", fase_ficheros},          // 1 input files, checks, marked copies
-    {"pasos_previos", nullptr},           // 2 self-calibration set-up, matching, order, model, sets
-    {"sistema_interno", nullptr},         // 3 internal coordinate system
-    {"incognitas", nullptr},              // 4 unknowns, observation tables, datum
-    {"grupos_aproximados", nullptr},      // 5 approximate GPS/INS sets
+    {"pasos_previos", fase_pasos_previos},           // 2 self-calibration set-up, matching, order, model, sets
+    {"sistema_interno", fase_sistema_interno},         // 3 internal coordinate system
+    {"incognitas", fase_datum},              // 4 unknowns, observation tables, datum
+    {"grupos_aproximados", fase_grupos_aproximados},      // 5 approximate GPS/INS sets
     {"preparacion", nullptr},             // 6 adjustment set-up
     {"ajuste_alterno", nullptr},          // 7 split adjustment
     {"ajuste_conjunto", nullptr},         // 8 joint adjustment (none in run mode 2)

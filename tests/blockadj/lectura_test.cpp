@@ -64,7 +64,8 @@ TEST(CopiaMarcada, PlainInputsGetMarkedCopiesThatReadBack) {
   BloqueMinimo b("copias");
   b.c.escribe("b.apr", "-uni gon\nF1 0 0 1000 0 0 0\nF2 200 0 1000 0.5 0 0\nP1 -100 -100 0\nP2 1 1 1\n");
   b.a.copias = 0xE;
-  EXPECT_EQ(b.a.ejecuta(), kAjusteNoDisponible) << b.a.texto();
+  // Two photographs of four points: read, then too few points for a block.
+  EXPECT_EQ(b.a.ejecuta(), kAjustePocosPuntos) << b.a.texto();
   std::string prm = lee(b.c.ruta("b.prm"));
   EXPECT_NE(prm.find("-ccpp\nF1 0 0 1000 "), std::string::npos) << prm;
   EXPECT_NE(lee(b.c.ruta("b.pym")).find("P3 100 100 0 XY\n"), std::string::npos);
@@ -74,7 +75,7 @@ TEST(CopiaMarcada, PlainInputsGetMarkedCopiesThatReadBack) {
   b2.c.escribe("b.apr", prm);
   b2.c.escribe("b.apy", lee(b.c.ruta("b.pym")));
   b2.c.escribe("b.gps", lee(b.c.ruta("b.gpn")));
-  EXPECT_EQ(b2.a.ejecuta(), kAjusteNoDisponible) << b2.a.texto();
+  EXPECT_EQ(b2.a.ejecuta(), kAjustePocosPuntos) << b2.a.texto();
 }
 
 TEST(CopiaMarcada, MarkedInputsGetNoCopy) {
@@ -129,7 +130,8 @@ TEST(PuntosDeControl, CheckPointsSplitOffInAProjectedSystem) {
   BloqueMinimo b("control");
   b.c.escribe("b.apy", "A 0 0 0 XYZ\nB 0 0 0 xyz\nC 0 0 0 Xz\nD 0 0 0 XYz\n");
   b.a.sistema.tipo = kSistemaUTM;
-  ASSERT_EQ(b.a.ejecuta(), kAjusteNoDisponible) << b.a.texto();
+  // Read; then too few known coordinates for the datum.
+  ASSERT_EQ(b.a.ejecuta(), kAjusteDatum) << b.a.texto();
   using V = std::vector<std::pair<std::string, int>>;
   // C keeps no control bit (its lone X went to the checks) but stays; B had no control at all.
   EXPECT_EQ(g_vista.control, (V{{"A", 7}, {"C", 0x28}, {"D", 0x23}}));
@@ -141,7 +143,7 @@ TEST(PuntosDeControl, LocalSystemKeepsALoneControlBit) {
   ConObservador o;
   BloqueMinimo b("local");
   b.c.escribe("b.apy", "C 0 0 0 Xz\n");
-  ASSERT_EQ(b.a.ejecuta(), kAjusteNoDisponible);
+  ASSERT_EQ(b.a.ejecuta(), kAjusteDatum);
   using V = std::vector<std::pair<std::string, int>>;
   EXPECT_EQ(g_vista.control, (V{{"C", 0x21}}));
   EXPECT_EQ(g_vista.comprobacion, (V{{"C", 4}}));

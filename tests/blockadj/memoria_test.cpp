@@ -47,7 +47,7 @@ TEST(Memoria, EveryAllocationWithMarkedCopiesAndCheckPoints) {
   b.a.copias = 0xE;
   b.a.salida.ficheros = kFicheroIntercambio;
   b.a.salida.bits_pares = 1u << 4;  // copies of the measurements before the camera
-  barrido(b.a, kAjusteNoDisponible);
+  barrido(b.a, kAjusteDatum);  // read, then too few known coordinates for the datum
 }
 
 TEST(Memoria, SampleBlockReadsThroughTheInputPhase) {

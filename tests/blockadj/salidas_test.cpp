@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <memory>
+
 #include "ajuste_prueba.h"
 
 using namespace prueba;
@@ -50,7 +52,7 @@ const Caso kCasos[] = {
      "The projection centre F1 appears twice"},
     {"apr_repeated_point", kApr, "-uni gon\n-ccpp\n-pp\nP1 0 0 0\nP1 0 0 0\n", 4,
      "The point P1 appears twice in the approximate values file"},
-    {"apr_repeated_unused_point_is_fine", kApr, "-uni gon\n-ccpp\n-pp\nP1 0 0 0 0\nP1 0 0 0\n", 13, nullptr},
+    {"apr_repeated_unused_point_is_fine", kApr, "-uni gon\n-ccpp\n-pp\nP1 0 0 0 0\nP1 0 0 0\n", 1, nullptr},
     {"apy_reader", kApy, "P1 0 0\n", 5, "Error in the control file: b.apy, line 1: missing values"},
     {"apy_repeated_once", kApy, "P1 0 0 0\nP2 0 0 0\nP1 0 0 0\n", 5, "The control or check point P1 appears twice"},
     {"apy_repeated_several", kApy, "A 0 0 0\nA 0 0 0\nA 0 0 0\nB 0 0 0\nB 0 0 0\n", 5,
@@ -145,8 +147,10 @@ TEST(Salidas, LogLinesWithFileDetailAndUtf8) {
   std::string fot = b.c.ruta("b.fot"), apr = b.c.ruta("b.apr");
   EXPECT_EQ(texto_log(s), std::string(kBanner) + "\nLeyendo el fichero de fotogramas " + fot + "\n" +
                               "Leyendo el fichero de valores aproximados " + apr + "\n" +
+                              "No hay puntos de apoyo ni datos gps, se calcula el ajuste libre\n" +
                               "\nPrograma 'blockadj' terminado por: Los ficheros se han leído y comprobado. El "
-                              "ajuste del bloque todavía no está disponible en esta versión\n");
+                              "ajuste del bloque todavía no está disponible en esta versión\n" +
+                              "Creando el fichero de gráfico...\nTerminado de generar el gráfico\n");
   toclose_generic(&s);
 }
 
@@ -160,4 +164,19 @@ TEST(Salidas, AbsentLogStreamGetsNothing) {
   EXPECT_EQ(s.manejador, kFlujoAusente);
   EXPECT_EQ(s.posicion, nullptr);
   EXPECT_EQ(s.escritos, 0u);
+}
+
+TEST(Salidas, LongPathsNeverOverrunTheHostBuffer) {
+  // A heap buffer of exactly the agreed capacity: ASan reports any unit written past it.
+  BloqueMinimo b("largo");
+  std::u16string largo = b.a.fotogramas + std::u16string(6000, u'x');
+  auto buffer = std::make_unique<char16_t[]>(kCapacidadMensaje);
+  Ajuste& a = b.a;
+  int32_t r = mainabsoluta(nullptr, 0, nullptr, 0, 0, 0, 0, largo.c_str(), 0, a.aproximados.c_str(), 0, 0, nullptr, 0,
+                           nullptr, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, 0, &a.sigmas, a.pesos, &a.estimador, &a.niveles, 0,
+                           nullptr, 0, &a.sistema, 1, &a.salida, nullptr, a.limites, 0, 0, nullptr, buffer.get(), 1);
+  EXPECT_EQ(r, kAjusteFotogramas);
+  std::u16string texto(buffer.get());
+  EXPECT_EQ(texto.size(), kCapacidadMensaje - 1);  // cut, and terminated
+  EXPECT_EQ(u8(texto).rfind("Error in the photographs file: The file '", 0), 0u);
 }

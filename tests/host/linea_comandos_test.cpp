@@ -81,7 +81,7 @@ TEST(LineaComandos, Tabla) {
       {{"--lang"}, 64, "", "option --lang needs a value"},
       {{"--help=1"}, 64, "", "takes no value"},
       {{"--verbose", "adjust"}, 64, "", "unknown option --verbose"},
-      {{"adjust", "bloque.ini"}, 69, "", "not available"},
+      {{"adjust", "no_existe.ini"}, 64, "", "cannot read the job file"},
       {{"--lang=it", "orient"}, 64, "", "usage: belvane orient"},
   };
   for (const auto& c : casos) {

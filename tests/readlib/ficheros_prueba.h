@@ -8,6 +8,8 @@
 #include <iterator>
 #include <string>
 
+#include <unistd.h>
+
 #include "BVcrt.h"
 
 namespace prueba {
@@ -34,7 +36,8 @@ class Carpeta {
     std::string id = std::string(t->test_suite_name()) + "_" + t->name() + "_" + nombre;
     for (char& c : id)
       if (c == '/') c = '_';
-    dir_ = std::filesystem::temp_directory_path() / ("belvane_" + id);
+    // The process id keeps apart the same test run at once from several build trees.
+    dir_ = std::filesystem::temp_directory_path() / ("belvane_" + std::to_string(getpid()) + "_" + id);
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
