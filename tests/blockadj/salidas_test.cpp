@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <memory>
+
 #include "ajuste_prueba.h"
 
 using namespace prueba;
@@ -162,4 +164,19 @@ TEST(Salidas, AbsentLogStreamGetsNothing) {
   EXPECT_EQ(s.manejador, kFlujoAusente);
   EXPECT_EQ(s.posicion, nullptr);
   EXPECT_EQ(s.escritos, 0u);
+}
+
+TEST(Salidas, LongPathsNeverOverrunTheHostBuffer) {
+  // A heap buffer of exactly the agreed capacity: ASan reports any unit written past it.
+  BloqueMinimo b("largo");
+  std::u16string largo = b.a.fotogramas + std::u16string(6000, u'x');
+  auto buffer = std::make_unique<char16_t[]>(kCapacidadMensaje);
+  Ajuste& a = b.a;
+  int32_t r = mainabsoluta(nullptr, 0, nullptr, 0, 0, 0, 0, largo.c_str(), 0, a.aproximados.c_str(), 0, 0, nullptr, 0,
+                           nullptr, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, 0, &a.sigmas, a.pesos, &a.estimador, &a.niveles, 0,
+                           nullptr, 0, &a.sistema, 1, &a.salida, nullptr, a.limites, 0, 0, nullptr, buffer.get(), 1);
+  EXPECT_EQ(r, kAjusteFotogramas);
+  std::u16string texto(buffer.get());
+  EXPECT_EQ(texto.size(), kCapacidadMensaje - 1);  // cut, and terminated
+  EXPECT_EQ(u8(texto).rfind("Error in the photographs file: The file '", 0), 0u);
 }
