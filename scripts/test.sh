@@ -6,6 +6,10 @@ scripts/deps.sh
 jobs=$(nproc)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The readers' fuzz target first, for a bounded number of inputs, so that the
+# test runner's summary stays the last thing printed.
+echo "== readers fuzz target" >&2
+tests/readlib/fuzz/run.sh "${BELVANE_FUZZ_RUNS:-20000}"
 for variant in release asan; do
   echo "== $variant build" >&2
   scripts/build.sh "$variant"

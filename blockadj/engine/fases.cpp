@@ -2,6 +2,7 @@
 // are null, and a run that reaches one ends with kAjusteNoDisponible.
 #include "datum/datum.h"
 #include "ejecucion.h"
+#include "huellas/huellas.h"
 #include "modelo/ensambla_modelo.h"
 #include "sistema_interno/sistema_interno.h"
 
@@ -17,7 +18,7 @@ const DescripcionFase kFases[13] = {
     {"ajuste_alterno", nullptr},          // 7 split adjustment
     {"ajuste_conjunto", nullptr},         // 8 joint adjustment (none in run mode 2)
     {"precisiones", nullptr},             // 9 final precisions and statistics
-    {"huellas_y_vuelta", nullptr},        // 10 footprints, back-transformation
+    {"huellas_y_vuelta", fase_huellas_y_vuelta},        // 10 footprints, back-transformation
     {"navegacion_y_pares", nullptr},      // 11 navigation order, stereo pairs
     {"ficheros_resultado", nullptr},      // 12 result files, block graphic
     {"conjunto_resultados", nullptr},     // 13 binary result set

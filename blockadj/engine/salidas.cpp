@@ -2,6 +2,7 @@
 // clean-up, and the successful end. Every exit releases the run's memory list.
 #include "BVcrt.h"
 #include "ejecucion.h"
+#include "huellas/huellas.h"
 #include "mensajes_ajuste.h"
 #include "salidas.h"
 
@@ -20,6 +21,7 @@ void vacia_log(EstadoAjuste& e) {
 // exist; the graphic writer joins with the result files).
 void grafico_de_salida(EstadoAjuste& e) {
   if (log_detalle(e, kLogFicheros)) log_texto(e, "Creando el fichero de gráfico...\n");
+  prepara_grafico_de_salida(e);
   if (e.log != nullptr) log_texto(e, "Terminado de generar el gráfico\n");
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "bloque_sintetico.h"
+#include "huellas/huellas.h"
 #include "orden_natural.h"
 
 namespace {
@@ -124,6 +125,102 @@ TEST(EnsamblaModelo, ReferenceTimeIsTheMeanAndNameOrdersAreNatural) {
   for (uint32_t i = 1; i < m.n_centros; ++i)
     EXPECT_LT(compara_nombres_natural(m.centros[m.orden_centros[i - 1]].nombre.foto->nombre.nombre,
                                       m.centros[m.orden_centros[i]].nombre.foto->nombre.nombre), 0);
+}
+
+// Splits the block's one GPS set into three sets of consecutive photographs
+// with the given group ids (-1 none).
+void tres_conjuntos(Bloque& b, std::array<int32_t, 3> ids, bool explicitos) {
+  ListaGrupos& g = b.e.gps.grupos;
+  GrupoNAV uno = g.datos[0];
+  g.datos = static_cast<GrupoNAV*>(bv_realloc(g.datos, 3 * sizeof(GrupoNAV)));
+  g.n = g.capacidad = 3;
+  const uint32_t n = b.e.gps.observaciones.n;
+  uint32_t cortes[4] = {0, n / 3, 2 * n / 3, n};
+  b.e.gps.tabla.datos = b.bloque<EntradaGrupoNAV>(3);
+  b.e.gps.tabla.n = 3;
+  for (uint32_t s = 0; s < 3; ++s) {
+    g.datos[s] = uno;
+    g.datos[s].n_observaciones = cortes[s + 1] - cortes[s];
+    for (uint32_t k = cortes[s]; k < cortes[s + 1]; ++k) b.e.gps.observaciones.datos[k].conjunto = s;
+    b.e.gps.tabla.datos[s] = {ids[s], -1, 0, 0};
+  }
+  b.e.gps.grupos_explicitos = explicitos;
+}
+
+TEST(EnsamblaModelo, ParameterGroupsOfTheGpsSets) {
+  struct Caso {
+    const char* que;
+    std::array<int32_t, 3> ids;
+    bool explicitos;
+    int32_t unico;
+    std::array<uint32_t, 3> grupo;
+    uint32_t n;
+  };
+  for (const Caso& c : {Caso{"one group per set", {-1, -1, -1}, false, 0, {0, 1, 2}, 3},
+                        Caso{"one common group", {-1, -1, -1}, false, 1, {0, 0, 0}, 1},
+                        Caso{"ids below the set count are numbers", {2, -1, 0}, true, 0, {2, 1, 0}, 3},
+                        Caso{"large ids come after the others", {5, -1, 5}, true, 0, {1, 0, 1}, 2}}) {
+    SCOPED_TRACE(c.que);
+    Opciones o;
+    o.gps = true;
+    o.tipo_gps = 1;
+    Bloque b(o);
+    tres_conjuntos(b, c.ids, c.explicitos);
+    b.e.a.gps_unico = c.unico;
+    ASSERT_EQ(fase_pasos_previos(b.e), Fin::kSigue);
+    const DatosNavegacion& v = b.e.mod.nav;
+    ASSERT_EQ(v.n_grupos, 3u);
+    EXPECT_EQ(v.n_grupos_gps, c.n);
+    for (uint32_t s = 0; s < 3; ++s) EXPECT_EQ(v.grupoGPS[s], c.grupo[s]) << s;
+    EXPECT_EQ(v.acumulado[2], b.e.gps.observaciones.n);
+    if (c.ids[0] == 5) {
+      EXPECT_EQ(v.id_grupo_gps[1], 5);
+      EXPECT_EQ(v.id_grupo_gps[0], -1);
+    }
+  }
+}
+
+TEST(EnsamblaModelo, ApproximateSetsGiveTheirParametersOrMarkTheSetIncomplete) {
+  for (bool completo : {true, false}) {
+    SCOPED_TRACE(completo);
+    Opciones o;
+    o.gps = true;
+    o.tipo_gps = 1;  // a shift per set
+    o.cada_apoyo = 3;
+    Bloque b(o);
+    ListaGrupos& ag = b.e.apr.grupos;
+    b.celda(&ag.datos, 1);
+    ag.n = ag.capacidad = 1;
+    ag.datos[0].nombre.nombre = b.e.f.fotos[0].nombre.nombre;
+    ag.datos[0].t0 = kNoDado;
+    for (double& x : ag.datos[0].desplazamiento) x = completo ? 0.25 : kNoDado;
+    for (double& x : ag.datos[0].deriva) x = kNoDado;
+    ag.datos[0].montaje[0] = kNoDado;
+    b.e.apr.codigos_ejes = b.bloque<uint32_t>(1);
+    b.e.apr.codigos_ejes[0] = 0x01000001u;
+    b.e.apr.tabla_grupos = b.bloque<EntradaGrupoNAV>(1);
+    b.e.apr.tabla_grupos[0] = {-1, -1, 0, 0};
+    ASSERT_EQ(b.fases(), Fin::kSigue);
+    const DatosNavegacion& v = b.e.mod.nav;
+    EXPECT_EQ(v.conjuntoAproximado[0], completo ? 0 : kConjuntoIncompleto);
+    EXPECT_EQ(v.conjuntosCompletos, completo ? 1u : 0u);
+    EXPECT_EQ(v.grupos[0].desplazamiento[0], completo ? 0.25 : kNoDado);
+    EXPECT_EQ(v.codigoEjes[0], 0x01000001u);
+  }
+}
+
+TEST(EnsamblaModelo, ExitGraphicOfAnEarlyEndTakesTheCurrentStateIntoTheUserSystem) {
+  Opciones o;
+  o.cada_apoyo = 3;
+  Bloque b(o);
+  ASSERT_EQ(b.fases(), Fin::kSigue);
+  DatosModelo& m = b.e.mod.m;
+  m.centros[0].X += 7;  // the state reached moved on after the elements were built
+  b.e.estado = kAjusteSinMemoria;
+  prepara_grafico_de_salida(b.e);
+  const DatosGrafico& g = b.e.mod.g;
+  EXPECT_DOUBLE_EQ(g.fotos[0].X, m.centros[0].X);
+  EXPECT_NE(g.huellas[0], m.centros[0].X);  // footprints computed from the state reached
 }
 
 TEST(EnsamblaModelo, EveryAllocationOfPhasesTwoToFiveMayFail) {

@@ -158,3 +158,22 @@ TEST(NucleosModelo, DecimalExponentAndAxisCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OrdenCentros, TwoStripsOfFourInBreadthFirstOrder) {
+  prueba::Opciones o;
+  o.base = 900;  // each photograph overlaps its neighbours in the strip and the two or three across
+  o.separacion = 1000;
+  prueba::Bloque b(o);
+  ASSERT_EQ(blockadj::fase_pasos_previos(b.e), blockadj::Fin::kSigue);
+  const blockadj::DatosModelo& m = b.e.mod.m;
+  std::string orden;
+  for (uint32_t p = 0; p < 8; ++p) orden += static_cast<char>('A' + (m.centros[p].nombre.foto - b.e.f.fotos));
+  std::vector<uint32_t> fin(m.finBanda, m.finBanda + 8), ini(m.inicio_niveles, m.inicio_niveles + 9);
+  EXPECT_EQ(orden, "ABEFCGDH");
+  EXPECT_EQ(fin, (std::vector<uint32_t>{4, 6, 6, 6, 8, 8, 8, 8}));
+  EXPECT_EQ(ini, (std::vector<uint32_t>{0, 3, 7, 10, 12, 15, 17, 18, 18}));
+}
+
+}  // namespace

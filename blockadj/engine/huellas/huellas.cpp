@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "BVsistemas.h"
 #include "ejecucion.h"
+#include "sistema_interno/sistema_interno.h"
 #include "geometria_puntos.h"
 
 namespace {
@@ -161,6 +163,25 @@ void huellas_del_bloque(EstadoAjuste& e) {
   if (!e.mod.g.listo || m.n_centros == 0) return;
   calcula_huellas_fotogramas(m.centros, m.n_centros, e.f.fotos, e.mod.g.huellas, m.puntos, e.f.lista_puntos,
                              e.f.indice, m.puntosf_a_PuntosM, m.extension);
+}
+
+Fin fase_huellas_y_vuelta(EstadoAjuste& e) {
+  huellas_del_bloque(e);
+  return transforma_a_sistema_usuario(e);
+}
+
+void prepara_grafico_de_salida(EstadoAjuste& e) {
+  DatosGrafico& g = e.mod.g;
+  if (!g.listo) return;
+  if (e.estado == kAjusteAbortado || e.estado == kAjusteSinMemoria) refresca_elementos_grafico(e);
+  huellas_del_bloque(e);
+  const Sistema* s = e.mod.si.sistema_en_uso != nullptr ? e.mod.si.sistema_en_uso : e.a.sistema;
+  if (s == nullptr) return;
+  if (g.n_fotos > 0) {
+    proy___XYZlocal(0, &g.fotos[0].X, sizeof(ElementoFoto), g.n_fotos, s);
+    proy___XYZlocal(0, g.huellas, 3 * sizeof(double), 12 * g.n_fotos, s);
+  }
+  if (g.n_puntos > 0) proy___XYZlocal(0, &g.puntos[0].X, sizeof(ElementoPunto), g.n_puntos, s);
 }
 
 }  // namespace blockadj

@@ -46,4 +46,15 @@ void refresca_elementos_grafico(EstadoAjuste& e);
 // The footprints of the run's computed photographs, from the current state.
 void huellas_del_bloque(EstadoAjuste& e);
 
+// Phase 10: the footprints from the adjusted block, then everything back into
+// the system in use (status 10, message 26, when a point cannot come back).
+Fin fase_huellas_y_vuelta(EstadoAjuste& e);
+
+// The elements of the block graphic of a run that ends early (observation
+// tables built): for a user abort or lack of memory the elements first take
+// the current centres and points; then the footprints of the state reached,
+// and the photograph elements, footprints and point elements go into the
+// user's system (a point that cannot be converted keeps NaN; not looked at).
+void prepara_grafico_de_salida(EstadoAjuste& e);
+
 }  // namespace blockadj
