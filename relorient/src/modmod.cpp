@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "BV2D3D.h"
+#include "ajuste_haces.h"
 #include "ajuste_modelo.h"
 #include "bv_comun.h"
 #include "entrada.h"
@@ -76,10 +77,10 @@ class Union {
   int32_t fase2();
   int32_t fase3();
   int32_t fase4();
+  int32_t ajuste_union();
   int32_t lleva_punto(Modelo* m, bool lado_a, const PuntoDeModelo& P, const double X[3], bool* revivido);
   int32_t resuelve(Candidato& c, bool* revivido_a, bool* revivido_b);
   void descuenta(Modelo* m, bool lado_a, bool todo);
-  uint32_t foto_modelo(uint32_t comun) const { return comun < na_ ? comunes_[comun] : comunes_[comun]; }
 
   EstadoAjuste* e_;
   Modelo* a_;
@@ -89,6 +90,8 @@ class Union {
   float sigma_;
   EscalaUnidades escala_;
   float s2_ = 0, q_ = 0;
+  float clase_ = 1.0f;          // join class: 1.0, 1.5 or 2.0
+  Arreglo<uint32_t> union_;     // junction points: slots of a's puntos
   double c0_ = 1;
   uint32_t na_ = 0, nb_ = 0, n_fotos_a_old_ = 0, n_fotos_b_old_ = 0, minimo_ = 0;
   Arreglo<uint32_t> comunes_;  // a's photographs, then b's
@@ -112,6 +115,9 @@ int32_t Union::fase1() {
   nb_ = comunes_.size() - na_;
   // Models that share nothing cannot be joined: nothing is changed.
   if (na_ == 0 || nb_ == 0) return kRelDivergencia;
+  const uint32_t T = ((n_ + 1) >> 1) + (n_ >> 2);
+  if (a_->n_fotos > T && a_->n_fotos - na_ >= 2)
+    clase_ = (b_->n_fotos > T && b_->n_fotos - nb_ >= 2) ? 2.0f : 1.5f;
   // The join class picks how much of the models is adjusted afterwards; the
   // joined model is adjusted whole here, so every photograph is scaled.
   Arreglo<Fotograma*> fs;
@@ -493,7 +499,6 @@ int32_t Union::fase4() {
   for (const Correspondencia& c : corr_)
     if (!pares.agrega(&a_->fotos[c.indice_a].X) || !pares.agrega(&b_->fotos[c.indice_b].X)) return kRelSinMemoria;
   const uint32_t ncorr = corr_.size();
-  Arreglo<uint32_t> union_pts;  // junction points: model a slots
   Arreglo<PuntoDeModelo*> nuevos;
   struct PuntoRayoB {
     uint32_t punto_a;
@@ -530,7 +535,7 @@ int32_t Union::fase4() {
       if (ea == nullptr) {
         if (!nuevos.agrega(pb)) return kRelSinMemoria;
       } else if (ea->tipo == kTipoPunto) {
-        if (!union_pts.agrega(ea->posicion) || !pares.agrega(&a_->puntos[ea->posicion].X) || !pares.agrega(&pb->X))
+        if (!union_.agrega(ea->posicion) || !pares.agrega(&a_->puntos[ea->posicion].X) || !pares.agrega(&pb->X))
           return kRelSinMemoria;
       } else if (!ra_pb.agrega(RayoAPuntoB{pb, lado_a})) {
         return kRelSinMemoria;
@@ -634,6 +639,8 @@ int32_t Union::fase4() {
     for (int i = 0; i < 3; ++i) out[i] = T.c1[i] + t[i] / T.s;
   };
 
+  for (const PuntoRayoB& r : pa_rb)
+    if (!union_.agrega(r.punto_a)) return kRelSinMemoria;
   // b's single rays that a does not know move to a.
   for (uint32_t i = 0; i < b_->n_rayos_simples; ++i) {
     RayoSimple r = b_->rayos_simples[i];
@@ -669,6 +676,7 @@ int32_t Union::fase4() {
       e->posicion = a_->n_puntos;
       if (!agrega_punto_a(*r.pb)) return kRelSinMemoria;
     }
+    if (!union_.agrega(e->posicion)) return kRelSinMemoria;
   }
   // An id seen as a ray on both sides: intersected.
   for (const RayoARayoB& r : ra_rb) {
@@ -693,6 +701,7 @@ int32_t Union::fase4() {
       e->posicion = slot;
       if (!agrega_punto_a(PuntoDeModelo{id, 0, X[0], X[1], X[2], g, 0})) return kRelSinMemoria;
     }
+    if (!union_.agrega(slot)) return kRelSinMemoria;
     PuntoDeModelo& p = a_->puntos[slot];
     if (marcado(r.a.marca) || marcado(r.b.marca)) {
       p.calidad = kCalidadUnida;
@@ -719,6 +728,7 @@ int32_t Union::fase4() {
     p.Z = X[2];
     uint32_t slot = a_->n_puntos;
     a_->puntos[a_->n_puntos++] = p;
+    if (clase_ > 1.0f && !union_.agrega(slot)) return kRelSinMemoria;
     if (i < n_puntos_nuevos) {
       if (!inserta_creciendo16(&a_->indice, EntradaIndice{p.id, 0, slot, kTipoPunto})) return kRelSinMemoria;
     } else {
@@ -735,7 +745,101 @@ int32_t Union::fase4() {
   // b's photographs not placed by an accepted pair.
   for (uint32_t j = 0; j < n_fotos_b_old_; ++j)
     if (b_->fotos[j].activa == 1) a_->fotos[n_fotos_a_old_ + j] = b_->fotos[j];
-  (void)union_pts;
+  return 0;
+}
+
+// Junction adjustment of a large model a: the photographs of a that see b,
+// every photograph of b and the junction points are unknowns; every other
+// point of a they observe is held fixed and gives the datum.
+int32_t Union::ajuste_union() {
+  Arreglo<uint32_t> L;
+  for (uint32_t i = 0; i < na_; ++i)
+    if (!L.agrega(comunes_[i])) return kRelSinMemoria;
+  for (uint32_t j = 0; j < n_fotos_b_old_; ++j)
+    if (!L.agrega(n_fotos_a_old_ + j)) return kRelSinMemoria;
+  Arreglo<uint32_t> kpunto, sello;
+  Arreglo<uint8_t> en_union;
+  if (!kpunto.inicia(a_->n_puntos, 0xFF) || !en_union.inicia(a_->n_puntos, 0) || !sello.inicia(a_->n_puntos, 0xFF))
+    return kRelSinMemoria;
+  Arreglo<double> pts;
+  Arreglo<uint8_t> incog;
+  Arreglo<uint32_t> slots, ids;
+  auto agrega_punto = [&](uint32_t s, bool incognita) {
+    kpunto[s] = slots.size();
+    const PuntoDeModelo& p = a_->puntos[s];
+    return slots.agrega(s) && ids.agrega(p.id) && incog.agrega(incognita ? 1 : 0) && pts.agrega(p.X) &&
+           pts.agrega(p.Y) && pts.agrega(p.Z);
+  };
+  for (uint32_t s : union_) {
+    if (en_union[s]) continue;
+    en_union[s] = 1;
+    if (!agrega_punto(s, true)) return kRelSinMemoria;
+  }
+  auto slot_de = [&](uint32_t id) -> uint32_t {
+    const EntradaIndice* e = busca_hash<EntradaIndice>(a_->indice, id);
+    if (e == nullptr || e->tipo == kTipoRayo) return kSinIndice;
+    return e->tipo == kTipoPunto ? e->posicion : a_->rechazados[e->posicion].punto;
+  };
+  // Observations per photograph: junction points first, then fixed points; a
+  // photograph without any is left out (it has no centroid to reduce about).
+  Arreglo<ObsHaz> obs;
+  Arreglo<uint32_t> fotos_l;
+  for (uint32_t li = 0; li < L.size(); ++li) {
+    const Fotograma* g = a_->fotos[L[li]].foto;
+    const uint32_t fk = fotos_l.size(), desde = obs.size();
+    for (int pasada = 0; pasada < 2; ++pasada)
+      for (uint32_t k = 0; k < g->n_observaciones; ++k) {
+        uint32_t s = slot_de(g->observaciones[k].punto);
+        if (s == kSinIndice || (en_union[s] != 0) != (pasada == 0)) continue;
+        const uint32_t marca = 2 * li + static_cast<uint32_t>(pasada);  // a repeated id counts once
+        if (sello[s] == marca) continue;
+        sello[s] = marca;
+        if (kpunto[s] == kSinIndice && !agrega_punto(s, false)) return kRelSinMemoria;
+        if (!obs.agrega(ObsHaz{fk, kpunto[s], g->observaciones[k].x, g->observaciones[k].y})) return kRelSinMemoria;
+      }
+    if (obs.size() > desde && !fotos_l.agrega(L[li])) return kRelSinMemoria;
+  }
+  const uint32_t nl = fotos_l.size();
+  Arreglo<FotoHaz> fh;
+  Arreglo<double> centros;
+  Arreglo<float> residuos;
+  if (nl == 0 || !fh.inicia(nl, 0) || !centros.inicia(3 * nl, 0) || !residuos.inicia(2 * obs.size(), 0))
+    return nl == 0 ? kRelDivergencia : kRelSinMemoria;
+  for (uint32_t i = 0; i < nl; ++i) {
+    const FotoDeModelo& f = a_->fotos[fotos_l[i]];
+    std::memcpy(fh[i].R, f.R, sizeof f.R);
+    fh[i].mascara = 0;
+    centros[3 * i] = f.X;
+    centros[3 * i + 1] = f.Y;
+    centros[3 * i + 2] = f.Z;
+  }
+  auto* P = reinterpret_cast<double(*)[3]>(pts.datos());
+  pon_forma_reducida(fh.datos(), nl, P, obs.datos(), obs.size(), reinterpret_cast<const double(*)[3]>(centros.datos()));
+  ConfigHaz cfg;
+  cfg.factor_parada = 0.1f;
+  cfg.desde = 2;
+  cfg.limite = 25;
+  cfg.recentra = true;
+  ResultadoHaz res;
+  if (!ajusta_haces(fh.datos(), nl, P, incog.datos(), slots.size(), obs.datos(), obs.size(), cfg, residuos.datos(), &res))
+    return kRelSinMemoria;
+  if (res.codigo != kRelMejorInicial) {
+    for (uint32_t i = 0; i < nl; ++i) {
+      FotoDeModelo& f = a_->fotos[fotos_l[i]];
+      centro_de_forma_reducida(fh[i], &f.X);
+      std::memcpy(f.R, fh[i].R, sizeof f.R);
+    }
+    for (uint32_t q = 0; q < slots.size(); ++q) {
+      if (!incog[q]) continue;
+      PuntoDeModelo& p = a_->puntos[slots[q]];
+      p.X = P[q][0];
+      p.Y = P[q][1];
+      p.Z = P[q][2];
+    }
+  }
+  e_->codigo = res.codigo;
+  e_->iteraciones = res.iteraciones;
+  estadistica_residuos(e_, obs.size(), res.incognitas, res.ssr, residuos.datos(), obs.datos(), ids.datos());
   return 0;
 }
 
@@ -744,7 +848,11 @@ int32_t Union::ejecuta() {
   if (int32_t r = fase2(); r != 0) return r;
   if (int32_t r = fase3(); r != 0) return r;
   if (int32_t r = fase4(); r != 0) return r;
-  ajusta_modelo(e_, a_, false);
+  if (clase_ > 1.0f) {
+    if (int32_t r = ajuste_union(); r != 0) return r;
+  } else {
+    ajusta_modelo(e_, a_, false);
+  }
   if (e_->codigo == kRelSinMemoria || e_->codigo == kRelDivergencia || e_->codigo == kRelEntradaInvalida)
     return e_->codigo;
   if (escala_.alguno()) {

@@ -118,6 +118,30 @@ TEST(Modmod, JoinsTwoStripModelsToTheTruth) {
   }
 }
 
+// A small n makes model a "large": only the junction is adjusted (join
+// classes 1.5, and 2.0 when model b is large too).
+TEST(Modmod, JunctionAdjustmentOfLargeModels) {
+  struct Caso {
+    uint32_t fotos, corte;
+    double sigma;
+  };
+  for (Caso c : {Caso{8, 5, 1e-7}, Caso{10, 5, 1e-7}, Caso{8, 5, 3e-6}}) {
+    SCOPED_TRACE(std::to_string(c.fotos) + " " + std::to_string(c.sigma));
+    Escena s = tira(c.fotos, c.sigma, 53);
+    Bloque a, b;
+    construye(s, 0, c.corte, &a.m);
+    construye(s, c.corte, c.fotos, &b.m);
+    mueve(b.m, 1.7, 0.4);
+    EstadoAjuste e{};
+    modmod(&e, &a.m, &b.m, 2, 0, nullptr, 3e-6f);
+    ASSERT_TRUE(e.codigo == 0 || e.codigo == 13) << e.codigo;
+    EXPECT_EQ(a.m.n_fotos, c.fotos);
+    EXPECT_EQ(verifica_modelo(a.m), "");
+    EXPECT_LT(error_bloque(s, a.m), c.sigma > 1e-6 ? 1e-3 : 2e-5);
+    EXPECT_LT(e.sigma0, 3 * c.sigma + 1e-7);
+  }
+}
+
 TEST(Modmod, ModelsSharingNothingAreLeftAsOnEntry) {
   Escena s = tira(7, 1e-7, 43);
   Bloque a, b;
