@@ -209,6 +209,35 @@ TEST(EnsamblaModelo, ApproximateSetsGiveTheirParametersOrMarkTheSetIncomplete) {
   }
 }
 
+TEST(EnsamblaModelo, OneIncompleteApproximateSetMarksItAndEveryLaterOne) {
+  Opciones o;
+  o.gps = true;
+  o.tipo_gps = 1;
+  o.cada_apoyo = 3;
+  Bloque b(o);
+  tres_conjuntos(b, {-1, -1, -1}, false);
+  ListaGrupos& ag = b.e.apr.grupos;
+  b.celda(&ag.datos, 3);
+  ag.n = ag.capacidad = 3;
+  b.e.apr.codigos_ejes = b.bloque<uint32_t>(3);
+  b.e.apr.tabla_grupos = b.bloque<EntradaGrupoNAV>(3);
+  const uint32_t primera[3] = {0, 2, 5};
+  for (uint32_t s = 0; s < 3; ++s) {
+    ag.datos[s].nombre.nombre = b.e.f.fotos[primera[s]].nombre.nombre;
+    ag.datos[s].t0 = kNoDado;
+    for (double& x : ag.datos[s].desplazamiento) x = s == 1 ? kNoDado : 0.1;
+    ag.datos[s].montaje[0] = kNoDado;
+    b.e.apr.codigos_ejes[s] = 0x01000001u;
+    b.e.apr.tabla_grupos[s] = {-1, -1, 0, 0};
+  }
+  ASSERT_EQ(b.fases(), Fin::kSigue);
+  const DatosNavegacion& v = b.e.mod.nav;
+  EXPECT_EQ(v.conjuntoAproximado[0], 0);
+  EXPECT_EQ(v.conjuntoAproximado[1], kConjuntoIncompleto);
+  EXPECT_EQ(v.conjuntoAproximado[2], kConjuntoIncompleto);
+  EXPECT_EQ(v.conjuntosCompletos, 0u);
+}
+
 TEST(EnsamblaModelo, ExitGraphicOfAnEarlyEndTakesTheCurrentStateIntoTheUserSystem) {
   Opciones o;
   o.cada_apoyo = 3;

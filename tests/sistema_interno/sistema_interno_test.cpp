@@ -182,6 +182,24 @@ TEST(SistemaInterno, ProjectedJobRoundTripAndFailedWayBack) {
   EXPECT_EQ(b.texto(), std::u16string(mensaje(1, 26)));
 }
 
+TEST(SistemaInterno, PlanimetricControlPointInAProjectionGetsItsHeightFromTheApproximations) {
+  Bloque b(girado(7, 2));
+  b.job.tipo = kSistemaUTM;
+  b.job.zona = 30;
+  setup_Sistema(&b.job);
+  const double E = 440000, N = 4474000;
+  ListaPuntos& ap = b.e.apy.puntos;
+  for (uint32_t i = 0; i < ap.n; ++i) ap.datos[i].X += E, ap.datos[i].Y += N;
+  RegistroPunto& plan = ap.datos[4];
+  double z_verdad = plan.Z;
+  plan.Z = -999;  // not given: the approximation must fill it
+  plan.tipo = 3;
+  ASSERT_EQ(b.fases(3), Fin::kSigue);
+  Sistema s = b.job;
+  ASSERT_EQ(proy___XYZlocal(0, &plan.X, sizeof(RegistroPunto), 1, &s), 0);
+  EXPECT_NEAR(plan.Z, z_verdad, kMetro);
+}
+
 TEST(SistemaInterno, SuspicionLevelsAndMethod) {
   struct Caso {
     std::vector<float> e;

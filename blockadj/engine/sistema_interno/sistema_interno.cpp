@@ -20,6 +20,7 @@
 namespace blockadj {
 namespace {
 
+constexpr uint32_t kLogTransformacion = 0x10;  // log detail bit of the frame's two lines
 constexpr uint32_t kVacio = 0x80000000u;      // reference index of an unused list entry
 constexpr double kPlanoRelativo = 1e-12;      // det / trace^2 below it: the height points lie on one line
 constexpr uint32_t kCentro = sizeof(RegistroCentro), kPunto = sizeof(RegistroPunto), kNav = sizeof(ObservacionGPS);
@@ -471,7 +472,7 @@ Fin fase_sistema_interno(EstadoAjuste& e) {
   DatosModelo& m = e.mod.m;
   DatosNavegacion& v = e.mod.nav;
   // 1.
-  if (log_detalle(e, 0x10) && (job.tipo != kSistemaLocal || apr.tipo != kSistemaLocal))
+  if (log_detalle(e, kLogTransformacion) && (job.tipo != kSistemaLocal || apr.tipo != kSistemaLocal))
     log_texto(e, "Transformando los datos a un sistema de coordenadas interno\n");
   Fin f = pares_de_apoyo(e);
   if (f != Fin::kSigue) return f;
@@ -533,7 +534,7 @@ Fin fase_sistema_interno(EstadoAjuste& e) {
   f = pasada_principal(c);
   if (f != Fin::kSigue) return f;
   // 14.
-  if (log_detalle(e, 0x10) && (job.tipo != kSistemaLocal || si.tipo_guardado != 0 || apr.tipo != kSistemaLocal))
+  if (log_detalle(e, kLogTransformacion) && (job.tipo != kSistemaLocal || si.tipo_guardado != 0 || apr.tipo != kSistemaLocal))
     log_texto(e, "Fin de la transformación\n");
   return niveles_de_referencia(c);
 }
