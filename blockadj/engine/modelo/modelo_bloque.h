@@ -108,6 +108,8 @@ struct DatosSistemaInterno {
   const Sistema* sistema_en_uso = nullptr;
   uint32_t* niveles_apoyo = nullptr;
   uint32_t* niveles_nav = nullptr;
+  RegistroCentro* epocas = nullptr;  // orientations of the navigation epochs, when computed (converted back too)
+  uint32_t n_epocas = 0;
 };
 
 // Counts of the adjustment (CuentasAjuste).

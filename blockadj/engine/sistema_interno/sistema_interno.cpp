@@ -546,6 +546,8 @@ Fin transforma_a_sistema_usuario(EstadoAjuste& e) {
   if (g.listo && g.n_fotos > 0) proy___XYZlocal(0, g.huellas, 3 * sizeof(double), 12 * g.n_fotos, s);
   int32_t r = m.n_puntos ? proy___XYZlocal(0, &m.puntos[0].X, kPunto, m.n_puntos, s) : 0;
   if (m.n_centros) r |= proy___XYZlocal(1, &m.centros[0].X, kCentro, m.n_centros, s);
+  if (e.mod.si.epocas != nullptr && e.mod.si.n_epocas > 0)
+    r |= proy___XYZlocal(1, &e.mod.si.epocas[0].X, kCentro, e.mod.si.n_epocas, s);
   if (r != 0) {
     pon_mensaje(e, 26);
     return error_datos(e, kAjusteFueraDeLaTierra);

@@ -16,8 +16,8 @@ namespace blockadj {
 // is not finite, or the out-of-memory exit.
 Fin fase_sistema_interno(EstadoAjuste& e);
 
-// Back into `sistema_en_uso`: footprints, model points, centres (with their
-// rotations). Status 10 (message 26) when a point cannot be converted.
+// Back into `sistema_en_uso`: footprints, model points, centres and the
+// navigation epochs' orientations when there are any (with their rotations). Status 10 (message 26) when a point cannot be converted.
 Fin transforma_a_sistema_usuario(EstadoAjuste& e);
 
 // ---- Pieces exposed for their tests ----
