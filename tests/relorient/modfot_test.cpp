@@ -126,6 +126,38 @@ TEST(Modfot, TooFewCommonPointsLeavesModelAsOnEntry) {
   EXPECT_EQ(std::memcmp(antes.data(), despues.data(), antes.size() * sizeof(ObservacionImagen)), 0);
 }
 
+// Five common model points and new ids only: no relative orientation, the
+// approximation comes from a 2-D similarity with the best-sharing photograph.
+TEST(Modfot, TwoDimensionalApproximationFromAPhotograph) {
+  Escena s = tira(4, 1e-7, 13);
+  Bloque b;
+  EstadoAjuste e{};
+  fotfot(&b.m, &e, s.foto(0), s.foto(1), 0, 5, 3e-6f, 0);
+  ASSERT_EQ(e.codigo, 0);
+  modfot(&e, &b.m, s.foto(2), 100, 1, nullptr, 3e-6f);  // modo 1 with a well-shared photograph
+  ASSERT_EQ(e.codigo, 0);
+  auto& o3 = s.observaciones(3);
+  std::vector<ObservacionImagen> pocas;
+  uint32_t comunes = 0;
+  for (auto& o : o3) {
+    const EntradaIndice* en = relorient::busca_hash<EntradaIndice>(b.m.indice, o.punto);
+    if (en == nullptr && pocas.size() < 15) pocas.push_back(o);
+    if (en != nullptr && en->tipo == kTipoPunto && comunes < 5) {
+      pocas.push_back(o);
+      ++comunes;
+    }
+  }
+  ASSERT_EQ(comunes, 5u);
+  o3 = pocas;
+  s.refresca();
+  for (uint32_t f = 0; f < b.m.n_fotos; ++f) b.m.fotos[f].foto = s.foto(f);
+  modfot(&e, &b.m, s.foto(3), 100, 0, nullptr, 3e-6f);
+  ASSERT_EQ(e.codigo, 0);
+  EXPECT_EQ(b.m.n_fotos, 4u);
+  EXPECT_EQ(verifica_modelo(b.m), "");
+  EXPECT_LT(error_bloque(s, b.m), 1e-4);
+}
+
 TEST(Modfot, RefusesInvalidInput) {
   Escena s = tira(3, 0, 7);
   Bloque b;
