@@ -204,3 +204,28 @@ TEST(Datum, TooFewPointsAfterPruningIsStatusNine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The English texts of the outcomes of phases 3 and 4, as the host shows them.
+TEST(Datum, EnglishTextsOfTheOutcomes) {
+  struct Caso {
+    int n;
+    const char16_t* texto;
+  };
+  for (const Caso& c : {
+           Caso{14, u"If there is no GPS data of projection centres, Belvane cannot calculate with less than 2 "
+                    u"planimetric and 3 altimetric control points, or vice versa"},
+           Caso{15, u"The coordinates of the point or projection center "},
+           Caso{16, u" are abnormaly large (point out of the Earth)"},
+           Caso{17, u"Every photograph must have at least three measured points and there must be at least three "
+                    u"points which either are measured in three photographs or are control points."},
+           Caso{18, u"Belvane cannot calculate with less than 3 control points or known projection centers (GPS)"},
+           Caso{26, u"Some of the computed points falls out of Earth. This may be an internal error of the program"},
+       }) {
+    SCOPED_TRACE(c.n);
+    EXPECT_EQ(std::u16string(blockadj::mensaje(1, c.n)), std::u16string(c.texto));
+  }
+}
+
+}  // namespace
