@@ -222,8 +222,10 @@ bool ajusta_haces(FotoHaz* fotos, uint32_t n_fotos, double (*puntos)[3], const u
       respalda();
     }
 
+    const bool construye = cfg.calendario == 0 || k <= (cfg.calendario == 2 ? 2u : 1u) ||
+                           (k % 2) == (cfg.calendario == 1 ? 1u : 0u);
     // Normal equations: photograph blocks straight into the reduced matrix.
-    std::memset(S.datos(), 0, S.size() * sizeof(double));
+    if (construye) std::memset(S.datos(), 0, S.size() * sizeof(double));
     std::memset(rhs.datos(), 0, m * sizeof(double));
     for (uint32_t o = 0; o < n_obs; ++o) {
       uint32_t fl = libre[obs[o].foto];
@@ -234,7 +236,8 @@ bool ajusta_haces(FotoHaz* fotos, uint32_t n_fotos, double (*puntos)[3], const u
           double a = d.jf[r][i];
           if (a == 0) continue;
           uint32_t fila = 6 * fl + i;
-          for (int j = i; j < 6; ++j) S[static_cast<uint32_t>(indice_empaquetado(m, fila, 6 * fl + j))] += a * d.jf[r][j];
+          if (construye)
+            for (int j = i; j < 6; ++j) S[static_cast<uint32_t>(indice_empaquetado(m, fila, 6 * fl + j))] += a * d.jf[r][j];
           rhs[fila] += a * d.v[r];
         }
     }
@@ -268,6 +271,7 @@ bool ajusta_haces(FotoHaz* fotos, uint32_t n_fotos, double (*puntos)[3], const u
         for (int i = 0; i < 6; ++i)
           for (int j = 0; j < 3; ++j) AN[3 * i + j] = A[3 * i] * N[j] + A[3 * i + 1] * N[3 + j] + A[3 * i + 2] * N[6 + j];
         for (int i = 0; i < 6; ++i) rhs[6 * fa + i] -= A[3 * i] * Nb[0] + A[3 * i + 1] * Nb[1] + A[3 * i + 2] * Nb[2];
+        if (!construye) continue;
         for (uint32_t qb = inicio[p]; qb < inicio[p + 1]; ++qb) {
           uint32_t fb = libre[obs[lista[qb]].foto];
           if (fb == kSinIndice || fb < fa) continue;
@@ -327,6 +331,7 @@ bool ajusta_haces(FotoHaz* fotos, uint32_t n_fotos, double (*puntos)[3], const u
           }
         for (int i = 0; i < 6; ++i)
           for (int j = 0; j < 7; ++j) rhs[6 * fa + i] -= A[7 * i + j] * Nb[j];
+        if (!construye) continue;
         for (uint32_t fb = fa; fb < F; ++fb) {
           const double* B = &n_f7[42 * fb];
           for (int i = 0; i < 6; ++i)
@@ -338,13 +343,13 @@ bool ajusta_haces(FotoHaz* fotos, uint32_t n_fotos, double (*puntos)[3], const u
         }
       }
     }
-    for (uint32_t f = 0; f < n_fotos; ++f) {
+    for (uint32_t f = 0; f < n_fotos && construye; ++f) {
       uint32_t fl = libre[f];
       if (fl == kSinIndice) continue;
       if (fotos[f].mascara == 1) S[static_cast<uint32_t>(indice_empaquetado(m, 6 * fl, 6 * fl))] = 1.0;
       if (fotos[f].mascara == 2) S[static_cast<uint32_t>(indice_empaquetado(m, 6 * fl + 1, 6 * fl + 1))] = 1.0;
     }
-    if (factoriza_empaquetada(S.datos(), static_cast<int32_t>(m)) != 0) {
+    if (construye && factoriza_empaquetada(S.datos(), static_cast<int32_t>(m)) != 0) {
       ssr = NAN;
       break;
     }

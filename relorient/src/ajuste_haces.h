@@ -60,6 +60,10 @@ struct ConfigHaz {
   uint32_t limite = 20;           // iteration limit
   bool parada_exacta = false;     // also stop when 2 nobs = u and SSR < 1e-9
   bool recentra = false;          // recompute cbar at every iteration
+  // Iterations at which the reduced matrix is built and factorised; on the
+  // others the last factor is reused (the right-hand side is always rebuilt).
+  // 0: every iteration; 1: k = 0, 1 and odd k; 2: k = 0, 1, 2 and even k.
+  uint32_t calendario = 0;
 };
 
 struct ResultadoHaz {

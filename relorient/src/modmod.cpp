@@ -868,6 +868,7 @@ int32_t Union::ajuste_union() {
   cfg.desde = 2;
   cfg.limite = rigido ? 30 : 25;
   cfg.recentra = !rigido;
+  cfg.calendario = rigido ? 2 : 1;
   ResultadoHaz res;
   if (!ajusta_haces(fh.datos(), nl, P, incog.datos(), slots.size(), obs.datos(), obs.size(), cfg, residuos.datos(), &res,
                     rigido && cuerpo.n > 0 ? &cuerpo : nullptr))
