@@ -78,7 +78,7 @@ class Union {
   int32_t fase3();
   int32_t fase4();
   int32_t ajuste_union();
-  int32_t lleva_punto(Modelo* m, bool lado_a, const PuntoDeModelo& P, const double X[3], bool* revivido);
+  int32_t lleva_punto(Modelo* m, const PuntoDeModelo& P, const double X[3], bool* revivido);
   int32_t resuelve(Candidato& c, bool* revivido_a, bool* revivido_b);
   void descuenta(Modelo* m, bool lado_a, bool todo);
 
@@ -192,14 +192,12 @@ int32_t Union::fase2() {
   std::memset(tc.nodos, 0xFF, static_cast<size_t>(cabezas) * sizeof(NodoCuentas));
   tc.usados = nc;
   for (uint32_t k = 0; k < nc; ++k) tc.nodos[k].enlace = 0;
-  uint32_t unos = 0;
   for (uint32_t d = 0; d < nd; ++d)
     for (uint32_t x = ini[d]; x < ini[d + 1]; ++x)
       for (uint32_t y = ini[d]; y < ini[d + 1]; ++y) {
         if (x == y) continue;
         ParCuenta* p = incrementa_contador_clave(&tc, lista[x], static_cast<int32_t>(lista[y]));
         if (p == nullptr) return kRelSinMemoria;
-        if (p->cuenta == 1) ++unos;
       }
   // Unordered pairs by count, largest first; ties by owner, then chain order.
   Arreglo<ParContado> pares;
@@ -214,7 +212,6 @@ int32_t Union::fase2() {
       if (tc.nodos[nodo].enlace == 0) break;
       nodo += tc.nodos[nodo].enlace;
     }
-  (void)unos;
   Arreglo<uint32_t> cubos;
   Arreglo<ParContado> orden;
   if (!cubos.inicia(mayor + 2, 0) || !orden.inicia(pares.size(), 0)) return kRelSinMemoria;
@@ -316,7 +313,7 @@ int32_t Union::fase2() {
 // Stores a pair point mapped to X in model m (side a or b) by the cases of an
 // accepted pair: a single ray becomes a point, a rejected point is revived,
 // a point brought in earlier in this pass is averaged; others stay.
-int32_t Union::lleva_punto(Modelo* m, bool /*lado_a*/, const PuntoDeModelo& P, const double X[3], bool* revivido) {
+int32_t Union::lleva_punto(Modelo* m, const PuntoDeModelo& P, const double X[3], bool* revivido) {
   EntradaIndice* e = busca_hash<EntradaIndice>(m->indice, P.id);
   if (e == nullptr) return 0;
   if (e->tipo == kTipoRayo) {
@@ -424,7 +421,7 @@ int32_t Union::resuelve(Candidato& c, bool* rev_a, bool* rev_b) {
       double d[3] = {P.X - Cp[0], P.Y - Cp[1], P.Z - Cp[2]}, t[3];
       traspuesta_por(M, d, t);
       double X[3] = {fm.X + s * t[0], fm.Y + s * t[1], fm.Z + s * t[2]};
-      if (int32_t rr = lleva_punto(m, lado == 0, P, X, lado == 0 ? rev_a : rev_b); rr != 0) return rr;
+      if (int32_t rr = lleva_punto(m, P, X, lado == 0 ? rev_a : rev_b); rr != 0) return rr;
     }
     if (lado == 0 && !marca_foto_[c.foto_b]) {
       FotoDeModelo nueva = b_->fotos[jb];

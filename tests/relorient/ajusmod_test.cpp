@@ -13,6 +13,7 @@
 #include "ajuste_modelo.h"
 #include "empaquetada.h"
 #include "modelo_escena.h"
+#include "tabla_hash.h"
 #include "relorient.h"
 #include "verifica_modelo.h"
 
@@ -88,6 +89,44 @@ TEST(Ajusmod, NoisyDataSigmaMatchesNoise) {
   EXPECT_GT(e.residuo_maximo, e.sigma0);
   EXPECT_GE(e.razon, 1.0f);
   EXPECT_EQ(verifica_modelo(cm.m), "");
+}
+
+// A rejected point keeps its slot and takes part; a single ray does not.
+TEST(Ajusmod, RejectedPointsTakePartSingleRaysDoNot) {
+  Escena s = tira(3, 1e-7);
+  ConModelo cm(modelo_de_escena(s, kH, 0, 1));
+  Modelo& m = cm.m;
+  // Slot 0 becomes a rejected point, moved off its true place.
+  const uint32_t id = m.puntos[0].id;
+  uint32_t fa = kSinIndice, oa = 0, fb = kSinIndice, ob = 0;
+  for (uint32_t f = 0; f < m.n_fotos; ++f)
+    for (uint32_t k = 0; k < m.fotos[f].foto->n_observaciones; ++k)
+      if (m.fotos[f].foto->observaciones[k].punto == id) {
+        if (fa == kSinIndice) {
+          fa = f;
+          oa = k;
+        } else if (fb == kSinIndice) {
+          fb = f;
+          ob = k;
+        }
+      }
+  ASSERT_NE(fb, kSinIndice);
+  m.rechazados = static_cast<PuntoRechazado*>(std::malloc(4 * sizeof(PuntoRechazado)));
+  m.cap_rechazados = 4;
+  m.rechazados[0] = PuntoRechazado{id, 0, fa, oa, fb, ob};
+  m.n_rechazados = 1;
+  auto* e = relorient::busca_hash<EntradaIndice>(m.indice, id);
+  e->tipo = kTipoRechazado;
+  e->posicion = 0;
+  m.puntos[0].Z += 0.01;
+  ASSERT_EQ(verifica_modelo(m), "");
+  std::vector<RayoSimple> rayos(m.rayos_simples, m.rayos_simples + m.n_rayos_simples);
+  EstadoAjuste est{};
+  ajusmod(&est, &m, nullptr, 0);
+  EXPECT_EQ(est.codigo, 0);
+  EXPECT_LT((Eigen::Vector3d(m.puntos[0].X, m.puntos[0].Y, m.puntos[0].Z) - verdad_en_modelo(s, kH, id)).norm(), 1e-5);
+  EXPECT_EQ(m.n_rayos_simples, rayos.size());
+  EXPECT_EQ(verifica_modelo(m), "");
 }
 
 TEST(Ajusmod, ZeroRedundancyGivesZeroSigma) {
