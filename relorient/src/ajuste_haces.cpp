@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "BV2D3D.h"
+#include "BVmatrices.h"
 #include "empaquetada.h"
 
 namespace relorient {
@@ -37,10 +38,13 @@ float calcula_diseno(const FotoHaz* fotos, const double (*puntos)[3], const ObsH
     const ObsHaz& o = obs[k];
     const FotoHaz& f = fotos[o.foto];
     const double* P = puntos[o.punto];
-    double dX[3] = {P[0] - f.cbar[0], P[1] - f.cbar[1], P[2] - f.cbar[2]};
+    const double* ref = f.absoluto ? f.t : f.cbar;
+    double dX[3] = {P[0] - ref[0], P[1] - ref[1], P[2] - ref[2]};
     double w[3];
     for (int i = 0; i < 3; ++i) w[i] = f.R[3 * i] * dX[0] + f.R[3 * i + 1] * dX[1] + f.R[3 * i + 2] * dX[2];
-    double u[3] = {w[0] - f.t[0], w[1] - f.t[1], w[2] - f.t[2]};
+    double u[3] = {w[0], w[1], w[2]};
+    if (!f.absoluto)
+      for (int i = 0; i < 3; ++i) u[i] -= f.t[i];
     double iz = 1.0 / u[2];
     double xc = -u[0] * iz, yc = -u[1] * iz;
     Diseno& di = d[k];
@@ -53,9 +57,14 @@ float calcula_diseno(const FotoHaz* fotos, const double (*puntos)[3], const ObsH
     const double a[2][3] = {{-iz, 0, u[0] * iz * iz}, {0, -iz, u[1] * iz * iz}};
     for (int r = 0; r < 2; ++r) {
       const double* ar = a[r];
-      di.jf[r][0] = static_cast<float>(-ar[0]);
-      di.jf[r][1] = static_cast<float>(-ar[1]);
-      di.jf[r][2] = static_cast<float>(-ar[2]);
+      if (f.absoluto) {  // du/dC = -R
+        for (int j = 0; j < 3; ++j)
+          di.jf[r][j] = static_cast<float>(-(ar[0] * f.R[j] + ar[1] * f.R[3 + j] + ar[2] * f.R[6 + j]));
+      } else {  // du/dt = -I
+        di.jf[r][0] = static_cast<float>(-ar[0]);
+        di.jf[r][1] = static_cast<float>(-ar[1]);
+        di.jf[r][2] = static_cast<float>(-ar[2]);
+      }
       di.jf[r][3] = static_cast<float>(-ar[1] * w[2] + ar[2] * w[1]);
       di.jf[r][4] = static_cast<float>(ar[0] * w[2] - ar[2] * w[0]);
       di.jf[r][5] = static_cast<float>(-ar[0] * w[1] + ar[1] * w[0]);
@@ -81,7 +90,7 @@ void recentra(FotoHaz* fotos, uint32_t n_fotos, const double (*puntos)[3], const
   }
   for (uint32_t f = 0; f < n_fotos; ++f) {
     FotoHaz& F = fotos[f];
-    if (F.mascara == kMascaraFija || suma[f][3] == 0) continue;
+    if (F.mascara == kMascaraFija || F.absoluto || suma[f][3] == 0) continue;
     double d[3];
     for (int i = 0; i < 3; ++i) d[i] = suma[f][i] / suma[f][3] - F.cbar[i];
     for (int i = 0; i < 3; ++i) {
@@ -116,8 +125,22 @@ void centro_de_forma_reducida(const FotoHaz& f, double C[3]) {
   for (int i = 0; i < 3; ++i) C[i] = f.R[i] * f.t[0] + f.R[3 + i] * f.t[1] + f.R[6 + i] * f.t[2] + f.cbar[i];
 }
 
+namespace {
+
+// Positions of the rigid points from their body.
+void mueve_rigidos(const BloqueRigido& b, double (*puntos)[3]) {
+  for (uint32_t k = 0; k < b.n; ++k) {
+    const double* x = b.relativos[k];
+    double* P = puntos[b.puntos[k]];
+    for (int i = 0; i < 3; ++i) P[i] = b.c1[i] + b.s * (b.R[3 * i] * x[0] + b.R[3 * i + 1] * x[1] + b.R[3 * i + 2] * x[2]);
+  }
+}
+
+}  // namespace
+
 bool ajusta_haces(FotoHaz* fotos, uint32_t n_fotos, double (*puntos)[3], const uint8_t* incognita, uint32_t n_puntos,
-                  const ObsHaz* obs, uint32_t n_obs, const ConfigHaz& cfg, float* residuos, ResultadoHaz* res) {
+                  const ObsHaz* obs, uint32_t n_obs, const ConfigHaz& cfg, float* residuos, ResultadoHaz* res,
+                  BloqueRigido* rigido) {
   // Free photographs and unknowns.
   Arreglo<uint32_t> libre;
   if (!libre.inicia(n_fotos, 0xFF)) return false;
@@ -128,7 +151,7 @@ bool ajusta_haces(FotoHaz* fotos, uint32_t n_fotos, double (*puntos)[3], const u
     if (fotos[f].mascara == 1 || fotos[f].mascara == 2) ++fijas;
   }
   for (uint32_t p = 0; p < n_puntos; ++p) np += incognita[p] ? 1 : 0;
-  const uint64_t u64 = 3ull * np + 6ull * F - fijas;
+  const uint64_t u64 = 3ull * np + 6ull * F - fijas + (rigido != nullptr ? 7 : 0);
   const uint64_t m64 = 6ull * F;
   const uint64_t tam64 = m64 * (m64 + 1) / 2;
   if (u64 > 0xFFFFFFFFu || m64 > 0xFFFFFFFFu || tam64 > 0xFFFFFFFFu) return false;
@@ -146,6 +169,17 @@ bool ajusta_haces(FotoHaz* fotos, uint32_t n_fotos, double (*puntos)[3], const u
       !b_pp.inicia(3 * n_puntos, 0) || !n_fp.inicia(18 * n_obs, 0) || !suma_c.inicia(4 * n_fotos, 0) ||
       !copia_p.inicia(3 * n_puntos, 0) || !copia_f.inicia(n_fotos, 0))
     return false;
+  // Rigid points: their index in the body, and the 6x7 photograph blocks.
+  Arreglo<uint32_t> rig;
+  Arreglo<double> n_f7;
+  if (!rig.inicia(n_puntos, 0xFF) || !n_f7.inicia(rigido != nullptr ? 42 * F : 1, 0)) return false;
+  if (rigido != nullptr)
+    for (uint32_t k = 0; k < rigido->n; ++k) rig[rigido->puntos[k]] = k;
+  BloqueRigido copia_r{};
+  if (rigido != nullptr) {
+    copia_r = *rigido;
+    mueve_rigidos(*rigido, puntos);
+  }
   for (uint32_t k = 0; k < n_obs; ++k)
     if (incognita[obs[k].punto]) ++inicio[obs[k].punto + 1];
   for (uint32_t p = 0; p < n_puntos; ++p) inicio[p + 1] += inicio[p];
@@ -158,10 +192,12 @@ bool ajusta_haces(FotoHaz* fotos, uint32_t n_fotos, double (*puntos)[3], const u
     }
   }
   auto respalda = [&]() {
+    if (rigido != nullptr) copia_r = *rigido;
     std::memcpy(copia_f.datos(), fotos, n_fotos * sizeof(FotoHaz));
     std::memcpy(copia_p.datos(), puntos, static_cast<size_t>(n_puntos) * 3 * sizeof(double));
   };
   auto repone = [&]() {
+    if (rigido != nullptr) *rigido = copia_r;
     std::memcpy(fotos, copia_f.datos(), n_fotos * sizeof(FotoHaz));
     std::memcpy(puntos, copia_p.datos(), static_cast<size_t>(n_puntos) * 3 * sizeof(double));
   };
@@ -186,8 +222,10 @@ bool ajusta_haces(FotoHaz* fotos, uint32_t n_fotos, double (*puntos)[3], const u
       respalda();
     }
 
+    const bool construye = cfg.calendario == 0 || k <= (cfg.calendario == 2 ? 2u : 1u) ||
+                           (k % 2) == (cfg.calendario == 1 ? 1u : 0u);
     // Normal equations: photograph blocks straight into the reduced matrix.
-    std::memset(S.datos(), 0, S.size() * sizeof(double));
+    if (construye) std::memset(S.datos(), 0, S.size() * sizeof(double));
     std::memset(rhs.datos(), 0, m * sizeof(double));
     for (uint32_t o = 0; o < n_obs; ++o) {
       uint32_t fl = libre[obs[o].foto];
@@ -198,7 +236,8 @@ bool ajusta_haces(FotoHaz* fotos, uint32_t n_fotos, double (*puntos)[3], const u
           double a = d.jf[r][i];
           if (a == 0) continue;
           uint32_t fila = 6 * fl + i;
-          for (int j = i; j < 6; ++j) S[static_cast<uint32_t>(indice_empaquetado(m, fila, 6 * fl + j))] += a * d.jf[r][j];
+          if (construye)
+            for (int j = i; j < 6; ++j) S[static_cast<uint32_t>(indice_empaquetado(m, fila, 6 * fl + j))] += a * d.jf[r][j];
           rhs[fila] += a * d.v[r];
         }
     }
@@ -232,6 +271,7 @@ bool ajusta_haces(FotoHaz* fotos, uint32_t n_fotos, double (*puntos)[3], const u
         for (int i = 0; i < 6; ++i)
           for (int j = 0; j < 3; ++j) AN[3 * i + j] = A[3 * i] * N[j] + A[3 * i + 1] * N[3 + j] + A[3 * i + 2] * N[6 + j];
         for (int i = 0; i < 6; ++i) rhs[6 * fa + i] -= A[3 * i] * Nb[0] + A[3 * i + 1] * Nb[1] + A[3 * i + 2] * Nb[2];
+        if (!construye) continue;
         for (uint32_t qb = inicio[p]; qb < inicio[p + 1]; ++qb) {
           uint32_t fb = libre[obs[lista[qb]].foto];
           if (fb == kSinIndice || fb < fa) continue;
@@ -244,13 +284,72 @@ bool ajusta_haces(FotoHaz* fotos, uint32_t n_fotos, double (*puntos)[3], const u
         }
       }
     }
-    for (uint32_t f = 0; f < n_fotos; ++f) {
+    double N77[49] = {}, b7[7] = {};
+    if (rigido != nullptr) {
+      std::memset(n_f7.datos(), 0, n_f7.size() * sizeof(double));
+      for (uint32_t o = 0; o < n_obs; ++o) {
+        uint32_t r = rig[obs[o].punto];
+        if (r == kSinIndice) continue;
+        const Diseno& d = diseno[o];
+        const double* x = rigido->relativos[r];
+        double v[3];
+        for (int i = 0; i < 3; ++i) v[i] = rigido->R[3 * i] * x[0] + rigido->R[3 * i + 1] * x[1] + rigido->R[3 * i + 2] * x[2];
+        const double sr = rigido->s;
+        // dX/d(c1, g, s) = [I | -s [v]x | v]
+        const double D[3][7] = {{1, 0, 0, 0, sr * v[2], -sr * v[1], v[0]},
+                                {0, 1, 0, -sr * v[2], 0, sr * v[0], v[1]},
+                                {0, 0, 1, sr * v[1], -sr * v[0], 0, v[2]}};
+        uint32_t fl = libre[obs[o].foto];
+        for (int rr = 0; rr < 2; ++rr) {
+          double j7[7];
+          for (int c = 0; c < 7; ++c) j7[c] = d.jp[rr][0] * D[0][c] + d.jp[rr][1] * D[1][c] + d.jp[rr][2] * D[2][c];
+          for (int i = 0; i < 7; ++i) {
+            b7[i] += j7[i] * d.v[rr];
+            for (int j = i; j < 7; ++j) N77[7 * i + j] += j7[i] * j7[j];
+          }
+          if (fl == kSinIndice) continue;
+          for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 7; ++j) n_f7[42 * fl + 7 * i + j] += static_cast<double>(d.jf[rr][i]) * j7[j];
+        }
+      }
+      if (BVinvsim_dbl(N77, 7) != 0) {
+        ssr = NAN;
+        break;
+      }
+      double Nb[7];
+      for (int i = 0; i < 7; ++i) {
+        Nb[i] = 0;
+        for (int j = 0; j < 7; ++j) Nb[i] += N77[7 * i + j] * b7[j];
+      }
+      for (uint32_t fa = 0; fa < F; ++fa) {
+        const double* A = &n_f7[42 * fa];
+        double AN[42];
+        for (int i = 0; i < 6; ++i)
+          for (int j = 0; j < 7; ++j) {
+            AN[7 * i + j] = 0;
+            for (int k2 = 0; k2 < 7; ++k2) AN[7 * i + j] += A[7 * i + k2] * N77[7 * k2 + j];
+          }
+        for (int i = 0; i < 6; ++i)
+          for (int j = 0; j < 7; ++j) rhs[6 * fa + i] -= A[7 * i + j] * Nb[j];
+        if (!construye) continue;
+        for (uint32_t fb = fa; fb < F; ++fb) {
+          const double* B = &n_f7[42 * fb];
+          for (int i = 0; i < 6; ++i)
+            for (int j = (fa == fb ? i : 0); j < 6; ++j) {
+              double s7 = 0;
+              for (int k2 = 0; k2 < 7; ++k2) s7 += AN[7 * i + k2] * B[7 * j + k2];
+              if (s7 != 0) S[static_cast<uint32_t>(indice_empaquetado(m, 6 * fa + i, 6 * fb + j))] -= s7;
+            }
+        }
+      }
+    }
+    for (uint32_t f = 0; f < n_fotos && construye; ++f) {
       uint32_t fl = libre[f];
       if (fl == kSinIndice) continue;
       if (fotos[f].mascara == 1) S[static_cast<uint32_t>(indice_empaquetado(m, 6 * fl, 6 * fl))] = 1.0;
       if (fotos[f].mascara == 2) S[static_cast<uint32_t>(indice_empaquetado(m, 6 * fl + 1, 6 * fl + 1))] = 1.0;
     }
-    if (factoriza_empaquetada(S.datos(), static_cast<int32_t>(m)) != 0) {
+    if (construye && factoriza_empaquetada(S.datos(), static_cast<int32_t>(m)) != 0) {
       ssr = NAN;
       break;
     }
@@ -280,6 +379,25 @@ bool ajusta_haces(FotoHaz* fotos, uint32_t n_fotos, double (*puntos)[3], const u
       MatrizRot_26(g, dR);
       producto(dR, Fh.R, nuevo);
       std::memcpy(Fh.R, nuevo, sizeof nuevo);
+    }
+    if (rigido != nullptr) {
+      double b[7];
+      std::memcpy(b, b7, sizeof b);
+      for (uint32_t fa = 0; fa < F; ++fa)
+        for (int i = 0; i < 6; ++i)
+          for (int j = 0; j < 7; ++j) b[j] -= n_f7[42 * fa + 7 * i + j] * rhs[6 * fa + i];
+      double d7[7];
+      for (int i = 0; i < 7; ++i) {
+        d7[i] = 0;
+        for (int j = 0; j < 7; ++j) d7[i] += N77[7 * i + j] * b[j];
+      }
+      for (int i = 0; i < 3; ++i) rigido->c1[i] += d7[i];
+      double g[3] = {d7[3], d7[4], d7[5]}, dR[9], nuevo[9];
+      MatrizRot_26(g, dR);
+      producto(dR, rigido->R, nuevo);
+      std::memcpy(rigido->R, nuevo, sizeof nuevo);
+      rigido->s += d7[6];
+      mueve_rigidos(*rigido, puntos);
     }
   }
 

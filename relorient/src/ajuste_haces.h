@@ -28,10 +28,24 @@ namespace relorient {
 inline constexpr uint32_t kMascaraFija = 63;  // every parameter fixed
 
 struct FotoHaz {
-  double t[3];     // reduced translation
+  double t[3];     // reduced translation; the centre C itself when absoluto
   double R[9];
-  double cbar[3];  // centroid of the points it observes
+  double cbar[3];  // centroid of the points it observes (unused when absoluto)
   uint32_t mascara;  // 0 free, 1 first and 2 second translation fixed, 63 fixed
+  uint32_t absoluto;  // 1: u = R (X - C), t holding C
+};
+
+// A rigid set of points moved as one body by a similarity X = c1 + s R X_rel,
+// estimated with the photographs: 7 unknowns, the increments of c1 (3), a
+// Cayley rotation increment (3, R := MatrizRot_26(g) R) and of s (1). Its 7x7
+// block is eliminated like a point's 3x3 block.
+struct BloqueRigido {
+  double c1[3];
+  double s;
+  double R[9];
+  const double (*relativos)[3];  // X_rel of each rigid kernel point
+  const uint32_t* puntos;        // their kernel point indices
+  uint32_t n;
 };
 
 struct ObsHaz {
@@ -46,6 +60,10 @@ struct ConfigHaz {
   uint32_t limite = 20;           // iteration limit
   bool parada_exacta = false;     // also stop when 2 nobs = u and SSR < 1e-9
   bool recentra = false;          // recompute cbar at every iteration
+  // Iterations at which the reduced matrix is built and factorised; on the
+  // others the last factor is reused (the right-hand side is always rebuilt).
+  // 0: every iteration; 1: k = 0, 1 and odd k; 2: k = 0, 1, 2 and even k.
+  uint32_t calendario = 0;
 };
 
 struct ResultadoHaz {
@@ -60,10 +78,14 @@ struct ResultadoHaz {
 // (see pon_forma_reducida); puntos: n_puntos coordinates, of which those with
 // incognita[p] != 0 are unknowns; obs ordered by photograph. residuos receives
 // (vx, vy) per observation of the kept iterate (2 * n_obs floats).
+// rigido: null, or a rigid body whose points (incognita 0) move with it; it is
+// updated in place with the kept iterate, and its points' coordinates in
+// `puntos` follow it. A singular 7x7 block ends the iterations like a
+// non-positive pivot.
 // Returns false when working memory cannot be allocated (nothing changed).
 bool ajusta_haces(FotoHaz* fotos, uint32_t n_fotos, double (*puntos)[3], const uint8_t* incognita,
                   uint32_t n_puntos, const ObsHaz* obs, uint32_t n_obs, const ConfigHaz& cfg, float* residuos,
-                  ResultadoHaz* res);
+                  ResultadoHaz* res, BloqueRigido* rigido = nullptr);
 
 // cbar of every photograph from its observations, and t := R (C - cbar).
 void pon_forma_reducida(FotoHaz* fotos, uint32_t n_fotos, const double (*puntos)[3], const ObsHaz* obs,

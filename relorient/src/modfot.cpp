@@ -374,7 +374,9 @@ int32_t Adicion::ajuste_local() {
     }
     if (dentro && !conjunto.agrega(j)) return kRelSinMemoria;
   }
-  if (n0_ < limite_ || conjunto.size() > n0_ - 3) return 1;  // the whole model is adjusted instead
+  // The whole model is adjusted instead (signed: a model of three photographs
+  // or fewer always is).
+  if (n0_ < limite_ || static_cast<int64_t>(conjunto.size()) > static_cast<int64_t>(n0_) - 3) return 1;
   if (!conjunto.agrega(n - 1)) return kRelSinMemoria;
 
   // Kernel points: the unknown ones (common points, then the new ones), then

@@ -92,6 +92,8 @@ class Union {
   float s2_ = 0, q_ = 0;
   float clase_ = 1.0f;          // join class: 1.0, 1.5 or 2.0
   Arreglo<uint32_t> union_;     // junction points: slots of a's puntos
+  Hel3Dg T_{};                  // similarity of b onto a
+  uint32_t inicio_nuevos_ = 0;  // b's new points: a's puntos from here on
   double c0_ = 1;
   uint32_t na_ = 0, nb_ = 0, n_fotos_a_old_ = 0, n_fotos_b_old_ = 0, minimo_ = 0;
   Arreglo<uint32_t> comunes_;  // a's photographs, then b's
@@ -633,6 +635,7 @@ int32_t Union::fase4() {
     de_2d(g, z1 / np, z2 / np);
   }
   if (!(T.s > 0) || !std::isfinite(T.s)) return kRelDivergencia;
+  T_ = T;
   auto a_modelo_a = [&](const double X[3], double out[3]) {  // c1 + (1/s) R^T (X - c2)
     double d[3] = {X[0] - T.c2[0], X[1] - T.c2[1], X[2] - T.c2[2]}, t[3];
     traspuesta_por(T.R, d, t);
@@ -719,6 +722,7 @@ int32_t Union::fase4() {
   for (uint32_t i = 0; i < b_->n_rechazados; ++i)
     if (b_->rechazados[i].id != kSinIndice && !nuevos.agrega(&b_->puntos[b_->rechazados[i].punto])) return kRelSinMemoria;
   if (!asegura(&a_->puntos, &a_->cap_puntos, a_->n_puntos + nuevos.size())) return kRelSinMemoria;
+  inicio_nuevos_ = a_->n_puntos;
   for (uint32_t i = 0; i < nuevos.size(); ++i) {
     PuntoDeModelo p = *nuevos[i];
     double X[3];
@@ -728,7 +732,7 @@ int32_t Union::fase4() {
     p.Z = X[2];
     uint32_t slot = a_->n_puntos;
     a_->puntos[a_->n_puntos++] = p;
-    if (clase_ > 1.0f && !union_.agrega(slot)) return kRelSinMemoria;
+    if (clase_ == 1.5f && !union_.agrega(slot)) return kRelSinMemoria;
     if (i < n_puntos_nuevos) {
       if (!inserta_creciendo16(&a_->indice, EntradaIndice{p.id, 0, slot, kTipoPunto})) return kRelSinMemoria;
     } else {
@@ -752,11 +756,36 @@ int32_t Union::fase4() {
 // every photograph of b and the junction points are unknowns; every other
 // point of a they observe is held fixed and gives the datum.
 int32_t Union::ajuste_union() {
+  // Adjusted photographs: a's that see b, then every photograph of b (class
+  // 1.5) or only b's that see a (class 2.0: the rest of b moves as one body).
+  const bool rigido = clase_ == 2.0f;
   Arreglo<uint32_t> L;
+  Arreglo<uint8_t> en_L;
+  if (!en_L.inicia(a_->n_fotos, 0)) return kRelSinMemoria;
   for (uint32_t i = 0; i < na_; ++i)
     if (!L.agrega(comunes_[i])) return kRelSinMemoria;
-  for (uint32_t j = 0; j < n_fotos_b_old_; ++j)
-    if (!L.agrega(n_fotos_a_old_ + j)) return kRelSinMemoria;
+  if (rigido) {
+    for (uint32_t j = 0; j < nb_; ++j)
+      if (!L.agrega(n_fotos_a_old_ + comunes_[na_ + j])) return kRelSinMemoria;
+  } else {
+    for (uint32_t j = 0; j < n_fotos_b_old_; ++j)
+      if (!L.agrega(n_fotos_a_old_ + j)) return kRelSinMemoria;
+  }
+  for (uint32_t f : L) en_L[f] = 1;
+  // The rigid rest of b: its new points relative to c1 of the similarity.
+  Arreglo<double> relativos;
+  Arreglo<uint32_t> kp_rigidos;
+  const uint32_t n_nuevos = a_->n_puntos - inicio_nuevos_;
+  if (rigido) {
+    if (!relativos.inicia(3 * n_nuevos, 0)) return kRelSinMemoria;
+    for (uint32_t i = 0; i < n_nuevos; ++i) {
+      const PuntoDeModelo& p = a_->puntos[inicio_nuevos_ + i];
+      relativos[3 * i] = p.X - T_.c1[0];
+      relativos[3 * i + 1] = p.Y - T_.c1[1];
+      relativos[3 * i + 2] = p.Z - T_.c1[2];
+    }
+  }
+  Arreglo<double> rel_obs;  // X_rel of the rigid kernel points
   Arreglo<uint32_t> kpunto, sello;
   Arreglo<uint8_t> en_union;
   if (!kpunto.inicia(a_->n_puntos, 0xFF) || !en_union.inicia(a_->n_puntos, 0) || !sello.inicia(a_->n_puntos, 0xFF))
@@ -794,7 +823,14 @@ int32_t Union::ajuste_union() {
         const uint32_t marca = 2 * li + static_cast<uint32_t>(pasada);  // a repeated id counts once
         if (sello[s] == marca) continue;
         sello[s] = marca;
-        if (kpunto[s] == kSinIndice && !agrega_punto(s, false)) return kRelSinMemoria;
+        if (kpunto[s] == kSinIndice) {
+          if (!agrega_punto(s, false)) return kRelSinMemoria;
+          if (rigido && s >= inicio_nuevos_) {
+            const double* x = &relativos[3 * (s - inicio_nuevos_)];
+            if (!kp_rigidos.agrega(kpunto[s]) || !rel_obs.agrega(x[0]) || !rel_obs.agrega(x[1]) || !rel_obs.agrega(x[2]))
+              return kRelSinMemoria;
+          }
+        }
         if (!obs.agrega(ObsHaz{fk, kpunto[s], g->observaciones[k].x, g->observaciones[k].y})) return kRelSinMemoria;
       }
     if (obs.size() > desde && !fotos_l.agrega(L[li])) return kRelSinMemoria;
@@ -809,25 +845,65 @@ int32_t Union::ajuste_union() {
     const FotoDeModelo& f = a_->fotos[fotos_l[i]];
     std::memcpy(fh[i].R, f.R, sizeof f.R);
     fh[i].mascara = 0;
+    fh[i].absoluto = rigido ? 1 : 0;
     centros[3 * i] = f.X;
     centros[3 * i + 1] = f.Y;
     centros[3 * i + 2] = f.Z;
   }
   auto* P = reinterpret_cast<double(*)[3]>(pts.datos());
-  pon_forma_reducida(fh.datos(), nl, P, obs.datos(), obs.size(), reinterpret_cast<const double(*)[3]>(centros.datos()));
+  if (rigido) {
+    for (uint32_t i = 0; i < nl; ++i) std::memcpy(fh[i].t, &centros[3 * i], 3 * sizeof(double));
+  } else {
+    pon_forma_reducida(fh.datos(), nl, P, obs.datos(), obs.size(), reinterpret_cast<const double(*)[3]>(centros.datos()));
+  }
+  BloqueRigido cuerpo{};
+  std::memcpy(cuerpo.c1, T_.c1, sizeof cuerpo.c1);
+  cuerpo.s = 1;
+  cuerpo.R[0] = cuerpo.R[4] = cuerpo.R[8] = 1;
+  cuerpo.relativos = reinterpret_cast<const double(*)[3]>(rel_obs.datos());
+  cuerpo.puntos = kp_rigidos.datos();
+  cuerpo.n = kp_rigidos.size();
   ConfigHaz cfg;
   cfg.factor_parada = 0.1f;
   cfg.desde = 2;
-  cfg.limite = 25;
-  cfg.recentra = true;
+  cfg.limite = rigido ? 30 : 25;
+  cfg.recentra = !rigido;
+  cfg.calendario = rigido ? 2 : 1;
   ResultadoHaz res;
-  if (!ajusta_haces(fh.datos(), nl, P, incog.datos(), slots.size(), obs.datos(), obs.size(), cfg, residuos.datos(), &res))
+  if (!ajusta_haces(fh.datos(), nl, P, incog.datos(), slots.size(), obs.datos(), obs.size(), cfg, residuos.datos(), &res,
+                    rigido && cuerpo.n > 0 ? &cuerpo : nullptr))
     return kRelSinMemoria;
   if (res.codigo != kRelMejorInicial) {
     for (uint32_t i = 0; i < nl; ++i) {
       FotoDeModelo& f = a_->fotos[fotos_l[i]];
-      centro_de_forma_reducida(fh[i], &f.X);
+      if (rigido)
+        std::memcpy(&f.X, fh[i].t, 3 * sizeof(double));
+      else
+        centro_de_forma_reducida(fh[i], &f.X);
       std::memcpy(f.R, fh[i].R, sizeof f.R);
+    }
+    if (rigido && cuerpo.n > 0) {
+      // The rest of b follows the body: its new points and its photographs
+      // outside the adjusted set (c2' = c1 at the start).
+      for (uint32_t i = 0; i < n_nuevos; ++i) {
+        const double* x = &relativos[3 * i];
+        PuntoDeModelo& p = a_->puntos[inicio_nuevos_ + i];
+        double* X = &p.X;
+        for (int k = 0; k < 3; ++k)
+          X[k] = cuerpo.c1[k] + cuerpo.s * (cuerpo.R[3 * k] * x[0] + cuerpo.R[3 * k + 1] * x[1] + cuerpo.R[3 * k + 2] * x[2]);
+      }
+      for (uint32_t j = 0; j < n_fotos_b_old_; ++j) {
+        FotoDeModelo& f = a_->fotos[n_fotos_a_old_ + j];
+        if (en_L[n_fotos_a_old_ + j]) continue;
+        double d[3] = {f.X - T_.c1[0], f.Y - T_.c1[1], f.Z - T_.c1[2]};
+        for (int k = 0; k < 3; ++k)
+          (&f.X)[k] = cuerpo.c1[k] + cuerpo.s * (cuerpo.R[3 * k] * d[0] + cuerpo.R[3 * k + 1] * d[1] + cuerpo.R[3 * k + 2] * d[2]);
+        double Rn[9];
+        for (int a = 0; a < 3; ++a)
+          for (int b2 = 0; b2 < 3; ++b2)
+            Rn[3 * a + b2] = f.R[3 * a] * cuerpo.R[3 * b2] + f.R[3 * a + 1] * cuerpo.R[3 * b2 + 1] + f.R[3 * a + 2] * cuerpo.R[3 * b2 + 2];
+        std::memcpy(f.R, Rn, sizeof Rn);
+      }
     }
     for (uint32_t q = 0; q < slots.size(); ++q) {
       if (!incog[q]) continue;

@@ -125,7 +125,9 @@ TEST(Modmod, JunctionAdjustmentOfLargeModels) {
     uint32_t fotos, corte;
     double sigma;
   };
-  for (Caso c : {Caso{8, 5, 1e-7}, Caso{10, 5, 1e-7}, Caso{8, 5, 3e-6}}) {
+  // 8 photographs: class 1.5; 10: class 2.0 (b's photographs away from a move
+  // as one body with b's new points).
+  for (Caso c : {Caso{8, 5, 1e-7}, Caso{10, 5, 1e-7}, Caso{8, 5, 3e-6}, Caso{10, 5, 3e-6}}) {
     SCOPED_TRACE(std::to_string(c.fotos) + " " + std::to_string(c.sigma));
     Escena s = tira(c.fotos, c.sigma, 53);
     Bloque a, b;
