@@ -65,20 +65,24 @@ struct OpcionesEstimador {
 };
 static_assert(sizeof(OpcionesEstimador) == 200);
 
-// Self-calibration options (argument 31).
+// Self-calibration options (argument 31). 32 bytes: the fields take 28, and a
+// reserved tail of 4 lets the camera's 28-byte description be copied from
+// `radio` on without reading past the record. The host passes the whole 32.
 struct OpcionesAutocalibracion {
-  uint8_t focal;            // non-zero: the focal length is an unknown
-  uint8_t punto_principal_x;
-  uint8_t punto_principal_y;
+  uint8_t focal;              // non-zero: the focal length is an unknown
+  uint8_t punto_principal_x;  // non-zero: x of the principal point is an unknown
+  uint8_t punto_principal_y;  // non-zero: y of the principal point is an unknown
   uint8_t reservado0;
-  float radio;              // normalising radius, written by the set-up
-  uint8_t tipo_radial;      // 1 polynomials in r^2, 2 in r, else none
-  uint8_t forma_general;    // 1 or 2, else none
+  float radio;                // normalising radius (photo-coordinate units), written by the set-up
+  uint8_t tipo_radial;        // 1: polynomials in r^2; 2: in r; anything else: no distortion terms
+  uint8_t forma_general;      // 1 or 2: vector-field form of the general terms; else none
   uint8_t reservado1[2];
-  uint32_t mascaras[4];     // radial, radial-rotational, general a, general b
+  uint32_t mascaras[4];       // bits 0-4 radial k = 1..5; bits 0-4 radial-rotational; bits 0-11 general a; general b
+  uint8_t reservado2[4];
 };
-static_assert(sizeof(OpcionesAutocalibracion) == 28);
+static_assert(sizeof(OpcionesAutocalibracion) == 32);
 static_assert(offsetof(OpcionesAutocalibracion, radio) == 4);
+static_assert(offsetof(OpcionesAutocalibracion, tipo_radial) == 8);
 static_assert(offsetof(OpcionesAutocalibracion, mascaras) == 12);
 
 // Output options (argument 35), offsets of the host interface.
