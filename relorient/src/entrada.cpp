@@ -1,10 +1,14 @@
 // Entry checks of the exports (entrada.h).
 #include "entrada.h"
 
+#include <cmath>
+
 namespace relorient {
 
 bool fotograma_valido(const Fotograma* f) {
   if (f == nullptr) return false;
+  // Coordinates are divided by the principal distance.
+  if (!std::isfinite(f->distancia_principal) || f->distancia_principal == 0) return false;
   if (f->n_observaciones > 0 && f->observaciones == nullptr) return false;
   for (uint32_t i = 0; i < f->n_observaciones; ++i)
     if (f->observaciones[i].punto >= kIdLimite) return false;

@@ -13,8 +13,8 @@ namespace relorient {
 // bitwise complement of their id, and 0xFFFFFFFF is the empty key.
 inline constexpr uint32_t kIdLimite = 0x80000000u;
 
-// true when the photograph's observation array can be read and every id is
-// below kIdLimite.
+// true when the photograph's principal distance is finite and not 0, its
+// observation array can be read and every id is below kIdLimite.
 bool fotograma_valido(const Fotograma* f);
 
 // true when every count is within its capacity, every array with a count is

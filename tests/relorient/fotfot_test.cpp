@@ -151,6 +151,16 @@ TEST(Fotfot, RefusesReservedIds) {
   }
 }
 
+TEST(Fotfot, RefusesUnusablePrincipalDistances) {
+  for (double c : {0.0, static_cast<double>(NAN), static_cast<double>(INFINITY)}) {
+    Escena s = escena_aerea(kVertical, 30);
+    s.foto(1)->distancia_principal = c;
+    Resultado r;
+    fotfot(&r.m, &r.e, s.foto(0), s.foto(1), 0, 0, 3e-6f, 0);
+    EXPECT_EQ(r.e.codigo, 5) << c;
+  }
+}
+
 // A repeated id counts at its first observation only; a wrong n_comunes hint
 // is ignored (the common points are always counted).
 TEST(Fotfot, RepeatedIdsAndWrongHint) {
