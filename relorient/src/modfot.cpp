@@ -13,6 +13,7 @@
 #include "entrada.h"
 #include "listas_modelo.h"
 #include "par_fotos.h"
+#include "modelo_haces.h"
 #include "respaldo_modelo.h"
 #include "tabla_hash.h"
 #include "unidades.h"
@@ -415,14 +416,7 @@ int32_t Adicion::ajuste_local() {
   Arreglo<double> centros;
   Arreglo<float> residuos;
   if (!fh.inicia(nl, 0) || !centros.inicia(3 * nl, 0) || !residuos.inicia(2 * obs.size(), 0)) return kRelSinMemoria;
-  for (uint32_t i = 0; i < nl; ++i) {
-    const FotoDeModelo& f = m_->fotos[conjunto[i]];
-    std::memcpy(fh[i].R, f.R, sizeof f.R);
-    fh[i].mascara = 0;
-    centros[3 * i] = f.X;
-    centros[3 * i + 1] = f.Y;
-    centros[3 * i + 2] = f.Z;
-  }
+  for (uint32_t i = 0; i < nl; ++i) carga_foto_haz(m_->fotos[conjunto[i]], 0, false, &fh[i], &centros[3 * i]);
   auto* P = reinterpret_cast<double(*)[3]>(pts.datos());
   pon_forma_reducida(fh.datos(), nl, P, obs.datos(), obs.size(), reinterpret_cast<const double(*)[3]>(centros.datos()));
   ConfigHaz cfg;
@@ -434,18 +428,8 @@ int32_t Adicion::ajuste_local() {
   if (!ajusta_haces(fh.datos(), nl, P, incog.datos(), slots.size(), obs.datos(), obs.size(), cfg, residuos.datos(), &res))
     return kRelSinMemoria;
   if (res.codigo != kRelMejorInicial) {
-    for (uint32_t i = 0; i < nl; ++i) {
-      FotoDeModelo& f = m_->fotos[conjunto[i]];
-      centro_de_forma_reducida(fh[i], &f.X);
-      std::memcpy(f.R, fh[i].R, sizeof f.R);
-    }
-    for (uint32_t q = 0; q < slots.size(); ++q) {
-      if (!incog[q]) continue;
-      PuntoDeModelo& p = m_->puntos[slots[q]];
-      p.X = P[q][0];
-      p.Y = P[q][1];
-      p.Z = P[q][2];
-    }
+    for (uint32_t i = 0; i < nl; ++i) vuelca_foto_haz(fh[i], &m_->fotos[conjunto[i]]);
+    vuelca_puntos_haz(P, incog.datos(), slots.datos(), slots.size(), m_->puntos);
   }
   e_->codigo = res.codigo;
   e_->iteraciones = res.iteraciones;

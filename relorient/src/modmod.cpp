@@ -16,6 +16,7 @@
 #include "entrada.h"
 #include "listas_modelo.h"
 #include "par_fotos.h"
+#include "modelo_haces.h"
 #include "respaldo_modelo.h"
 #include "tabla_hash.h"
 #include "unidades.h"
@@ -838,15 +839,7 @@ int32_t Union::ajuste_union() {
   Arreglo<float> residuos;
   if (nl == 0 || !fh.inicia(nl, 0) || !centros.inicia(3 * nl, 0) || !residuos.inicia(2 * obs.size(), 0))
     return nl == 0 ? kRelDivergencia : kRelSinMemoria;
-  for (uint32_t i = 0; i < nl; ++i) {
-    const FotoDeModelo& f = a_->fotos[fotos_l[i]];
-    std::memcpy(fh[i].R, f.R, sizeof f.R);
-    fh[i].mascara = 0;
-    fh[i].absoluto = rigido ? 1 : 0;
-    centros[3 * i] = f.X;
-    centros[3 * i + 1] = f.Y;
-    centros[3 * i + 2] = f.Z;
-  }
+  for (uint32_t i = 0; i < nl; ++i) carga_foto_haz(a_->fotos[fotos_l[i]], 0, rigido, &fh[i], &centros[3 * i]);
   auto* P = reinterpret_cast<double(*)[3]>(pts.datos());
   if (rigido) {
     for (uint32_t i = 0; i < nl; ++i) std::memcpy(fh[i].t, &centros[3 * i], 3 * sizeof(double));
@@ -871,14 +864,7 @@ int32_t Union::ajuste_union() {
                     rigido && cuerpo.n > 0 ? &cuerpo : nullptr))
     return kRelSinMemoria;
   if (res.codigo != kRelMejorInicial) {
-    for (uint32_t i = 0; i < nl; ++i) {
-      FotoDeModelo& f = a_->fotos[fotos_l[i]];
-      if (rigido)
-        std::memcpy(&f.X, fh[i].t, 3 * sizeof(double));
-      else
-        centro_de_forma_reducida(fh[i], &f.X);
-      std::memcpy(f.R, fh[i].R, sizeof f.R);
-    }
+    for (uint32_t i = 0; i < nl; ++i) vuelca_foto_haz(fh[i], &a_->fotos[fotos_l[i]]);
     if (rigido && cuerpo.n > 0) {
       // The rest of b follows the body: its new points and its photographs
       // outside the adjusted set (c2' = c1 at the start).
@@ -902,13 +888,7 @@ int32_t Union::ajuste_union() {
         std::memcpy(f.R, Rn, sizeof Rn);
       }
     }
-    for (uint32_t q = 0; q < slots.size(); ++q) {
-      if (!incog[q]) continue;
-      PuntoDeModelo& p = a_->puntos[slots[q]];
-      p.X = P[q][0];
-      p.Y = P[q][1];
-      p.Z = P[q][2];
-    }
+    vuelca_puntos_haz(P, incog.datos(), slots.datos(), slots.size(), a_->puntos);
   }
   e_->codigo = res.codigo;
   e_->iteraciones = res.iteraciones;
