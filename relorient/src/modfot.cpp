@@ -11,9 +11,10 @@
 #include "ajuste_modelo.h"
 #include "bv_comun.h"
 #include "entrada.h"
+#include "giros_3x3.h"
 #include "listas_modelo.h"
-#include "par_fotos.h"
 #include "modelo_haces.h"
+#include "par_fotos.h"
 #include "respaldo_modelo.h"
 #include "tabla_hash.h"
 #include "unidades.h"
@@ -35,20 +36,6 @@ struct Revivido {  // a rejected point seen again
   uint32_t obs;
   uint32_t id;
 };
-
-void producto(const double A[9], const double B[9], double C[9]) {
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) C[3 * i + j] = A[3 * i] * B[j] + A[3 * i + 1] * B[3 + j] + A[3 * i + 2] * B[6 + j];
-}
-
-void traspuesta_por(const double R[9], const double v[3], double out[3]) {
-  for (int i = 0; i < 3; ++i) out[i] = R[i] * v[0] + R[3 + i] * v[1] + R[6 + i] * v[2];
-}
-
-void giro_vertical(double c, double s, double R[9]) {
-  const double V[9] = {c, -s, 0, s, c, 0, 0, 0, 1};
-  std::memcpy(R, V, sizeof V);
-}
 
 // The element at sorted position n/2 (stable insertion by bisection); false
 // when the index array cannot be allocated. v must not be empty.

@@ -14,9 +14,10 @@
 #include "ajuste_modelo.h"
 #include "bv_comun.h"
 #include "entrada.h"
+#include "giros_3x3.h"
 #include "listas_modelo.h"
-#include "par_fotos.h"
 #include "modelo_haces.h"
+#include "par_fotos.h"
 #include "respaldo_modelo.h"
 #include "tabla_hash.h"
 #include "unidades.h"
@@ -51,18 +52,6 @@ struct LadoRayo {  // a ray of one model: id (complemented for a rejected point)
 };
 
 inline bool marcado(uint32_t id) { return static_cast<int32_t>(id) < 0; }
-
-void producto(const double A[9], const double B[9], double C[9]) {
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) C[3 * i + j] = A[3 * i] * B[j] + A[3 * i + 1] * B[3 + j] + A[3 * i + 2] * B[6 + j];
-}
-void producto_tn(const double A[9], const double B[9], double C[9]) {  // A^T B
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) C[3 * i + j] = A[i] * B[j] + A[3 + i] * B[3 + j] + A[6 + i] * B[6 + j];
-}
-void traspuesta_por(const double R[9], const double v[3], double out[3]) {
-  for (int i = 0; i < 3; ++i) out[i] = R[i] * v[0] + R[3 + i] * v[1] + R[6 + i] * v[2];
-}
 
 class Union {
  public:
@@ -882,9 +871,7 @@ int32_t Union::ajuste_union() {
         for (int k = 0; k < 3; ++k)
           (&f.X)[k] = cuerpo.c1[k] + cuerpo.s * (cuerpo.R[3 * k] * d[0] + cuerpo.R[3 * k + 1] * d[1] + cuerpo.R[3 * k + 2] * d[2]);
         double Rn[9];
-        for (int a = 0; a < 3; ++a)
-          for (int b2 = 0; b2 < 3; ++b2)
-            Rn[3 * a + b2] = f.R[3 * a] * cuerpo.R[3 * b2] + f.R[3 * a + 1] * cuerpo.R[3 * b2 + 1] + f.R[3 * a + 2] * cuerpo.R[3 * b2 + 2];
+        multiplica_3x3_traspuesta(f.R, cuerpo.R, Rn);
         std::memcpy(f.R, Rn, sizeof Rn);
       }
     }
