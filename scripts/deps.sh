@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config python3
       libgtest-dev libgmock-dev libbenchmark-dev
       liblapack-dev libblas-dev liblapacke-dev libeigen3-dev
-      libsuitesparse-dev libproj-dev proj-data
+      libsuitesparse-dev libproj-dev proj-data proj-bin
       clang libclang-rt-14-dev)
 missing=()
 for p in "${pkgs[@]}"; do
