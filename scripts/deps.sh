@@ -5,7 +5,9 @@ pkgs=(cmake ninja-build g++ pkg-config python3
       libgtest-dev libgmock-dev libbenchmark-dev
       liblapack-dev libblas-dev liblapacke-dev libeigen3-dev
       libsuitesparse-dev libproj-dev proj-data proj-bin
-      clang libclang-rt-14-dev)
+      clang libclang-rt-14-dev
+      # test-only: independent references for the relative orientations
+      libopencv-calib3d-dev libceres-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
