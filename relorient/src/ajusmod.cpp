@@ -7,6 +7,7 @@
 #include "ajuste_haces.h"
 #include "ajuste_modelo.h"
 #include "entrada.h"
+#include "modelo_haces.h"
 #include "tabla_hash.h"
 #include "unidades.h"
 
@@ -145,13 +146,7 @@ void ajusta_modelo(EstadoAjuste* estado, Modelo* m, bool escalar) {
   if (!fh.inicia(n, 0) || !centros.inicia(3 * n, 0) || !pts.inicia(3 * m->n_puntos, 0) ||
       !residuos.inicia(2 * nk, 0) || !ids.inicia(m->n_puntos, 0))
     return falta_memoria();
-  for (uint32_t f = 0; f < n; ++f) {
-    std::memcpy(fh[f].R, m->fotos[f].R, sizeof fh[f].R);
-    fh[f].mascara = mascara[f];
-    centros[3 * f] = m->fotos[f].X;
-    centros[3 * f + 1] = m->fotos[f].Y;
-    centros[3 * f + 2] = m->fotos[f].Z;
-  }
+  for (uint32_t f = 0; f < n; ++f) carga_foto_haz(m->fotos[f], mascara[f], false, &fh[f], &centros[3 * f]);
   for (uint32_t p = 0; p < m->n_puntos; ++p) {
     pts[3 * p] = m->puntos[p].X;
     pts[3 * p + 1] = m->puntos[p].Y;
@@ -171,18 +166,10 @@ void ajusta_modelo(EstadoAjuste* estado, Modelo* m, bool escalar) {
 
   // Code 10: no update improved the initial state, which stays as the host
   // gave it (not rebuilt from the reduced form, which can round).
-  for (uint32_t f = 1; f < n && res.codigo != kRelMejorInicial; ++f) {
-    double C[3];
-    centro_de_forma_reducida(fh[f], C);
-    m->fotos[f].X = C[0];
-    m->fotos[f].Y = C[1];
-    m->fotos[f].Z = C[2];
-    std::memcpy(m->fotos[f].R, fh[f].R, sizeof fh[f].R);
-  }
-  for (uint32_t p = 0; p < m->n_puntos && res.codigo != kRelMejorInicial; ++p) {
-    m->puntos[p].X = P[p][0];
-    m->puntos[p].Y = P[p][1];
-    m->puntos[p].Z = P[p][2];
+  // Photograph 0 (mask 63) keeps the values the host gave it.
+  if (res.codigo != kRelMejorInicial) {
+    for (uint32_t f = 1; f < n; ++f) vuelca_foto_haz(fh[f], &m->fotos[f]);
+    vuelca_puntos_haz(P, nullptr, nullptr, m->n_puntos, m->puntos);
   }
   estado->codigo = res.codigo;
   estado->iteraciones = res.iteraciones;

@@ -9,6 +9,7 @@
 #include "BV2D3D.h"
 #include "BVmatrices.h"
 #include "empaquetada.h"
+#include "giros_3x3.h"
 
 namespace relorient {
 
@@ -25,11 +26,6 @@ struct Diseno {
   float jp[2][3];  // point
   float v[2];      // residuals observed - computed
 };
-
-void producto(const double A[9], const double B[9], double C[9]) {
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) C[3 * i + j] = A[3 * i] * B[j] + A[3 * i + 1] * B[3 + j] + A[3 * i + 2] * B[6 + j];
-}
 
 float calcula_diseno(const FotoHaz* fotos, const double (*puntos)[3], const ObsHaz* obs, uint32_t n_obs, Diseno* d,
                      float* residuos) {

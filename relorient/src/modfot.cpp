@@ -11,7 +11,9 @@
 #include "ajuste_modelo.h"
 #include "bv_comun.h"
 #include "entrada.h"
+#include "giros_3x3.h"
 #include "listas_modelo.h"
+#include "modelo_haces.h"
 #include "par_fotos.h"
 #include "respaldo_modelo.h"
 #include "tabla_hash.h"
@@ -34,20 +36,6 @@ struct Revivido {  // a rejected point seen again
   uint32_t obs;
   uint32_t id;
 };
-
-void producto(const double A[9], const double B[9], double C[9]) {
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) C[3 * i + j] = A[3 * i] * B[j] + A[3 * i + 1] * B[3 + j] + A[3 * i + 2] * B[6 + j];
-}
-
-void traspuesta_por(const double R[9], const double v[3], double out[3]) {
-  for (int i = 0; i < 3; ++i) out[i] = R[i] * v[0] + R[3 + i] * v[1] + R[6 + i] * v[2];
-}
-
-void giro_vertical(double c, double s, double R[9]) {
-  const double V[9] = {c, -s, 0, s, c, 0, 0, 0, 1};
-  std::memcpy(R, V, sizeof V);
-}
 
 // The element at sorted position n/2 (stable insertion by bisection); false
 // when the index array cannot be allocated. v must not be empty.
@@ -415,14 +403,7 @@ int32_t Adicion::ajuste_local() {
   Arreglo<double> centros;
   Arreglo<float> residuos;
   if (!fh.inicia(nl, 0) || !centros.inicia(3 * nl, 0) || !residuos.inicia(2 * obs.size(), 0)) return kRelSinMemoria;
-  for (uint32_t i = 0; i < nl; ++i) {
-    const FotoDeModelo& f = m_->fotos[conjunto[i]];
-    std::memcpy(fh[i].R, f.R, sizeof f.R);
-    fh[i].mascara = 0;
-    centros[3 * i] = f.X;
-    centros[3 * i + 1] = f.Y;
-    centros[3 * i + 2] = f.Z;
-  }
+  for (uint32_t i = 0; i < nl; ++i) carga_foto_haz(m_->fotos[conjunto[i]], 0, false, &fh[i], &centros[3 * i]);
   auto* P = reinterpret_cast<double(*)[3]>(pts.datos());
   pon_forma_reducida(fh.datos(), nl, P, obs.datos(), obs.size(), reinterpret_cast<const double(*)[3]>(centros.datos()));
   ConfigHaz cfg;
@@ -434,18 +415,8 @@ int32_t Adicion::ajuste_local() {
   if (!ajusta_haces(fh.datos(), nl, P, incog.datos(), slots.size(), obs.datos(), obs.size(), cfg, residuos.datos(), &res))
     return kRelSinMemoria;
   if (res.codigo != kRelMejorInicial) {
-    for (uint32_t i = 0; i < nl; ++i) {
-      FotoDeModelo& f = m_->fotos[conjunto[i]];
-      centro_de_forma_reducida(fh[i], &f.X);
-      std::memcpy(f.R, fh[i].R, sizeof f.R);
-    }
-    for (uint32_t q = 0; q < slots.size(); ++q) {
-      if (!incog[q]) continue;
-      PuntoDeModelo& p = m_->puntos[slots[q]];
-      p.X = P[q][0];
-      p.Y = P[q][1];
-      p.Z = P[q][2];
-    }
+    for (uint32_t i = 0; i < nl; ++i) vuelca_foto_haz(fh[i], &m_->fotos[conjunto[i]]);
+    vuelca_puntos_haz(P, incog.datos(), slots.datos(), slots.size(), m_->puntos);
   }
   e_->codigo = res.codigo;
   e_->iteraciones = res.iteraciones;

@@ -14,7 +14,9 @@
 #include "ajuste_modelo.h"
 #include "bv_comun.h"
 #include "entrada.h"
+#include "giros_3x3.h"
 #include "listas_modelo.h"
+#include "modelo_haces.h"
 #include "par_fotos.h"
 #include "respaldo_modelo.h"
 #include "tabla_hash.h"
@@ -50,18 +52,6 @@ struct LadoRayo {  // a ray of one model: id (complemented for a rejected point)
 };
 
 inline bool marcado(uint32_t id) { return static_cast<int32_t>(id) < 0; }
-
-void producto(const double A[9], const double B[9], double C[9]) {
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) C[3 * i + j] = A[3 * i] * B[j] + A[3 * i + 1] * B[3 + j] + A[3 * i + 2] * B[6 + j];
-}
-void producto_tn(const double A[9], const double B[9], double C[9]) {  // A^T B
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) C[3 * i + j] = A[i] * B[j] + A[3 + i] * B[3 + j] + A[6 + i] * B[6 + j];
-}
-void traspuesta_por(const double R[9], const double v[3], double out[3]) {
-  for (int i = 0; i < 3; ++i) out[i] = R[i] * v[0] + R[3 + i] * v[1] + R[6 + i] * v[2];
-}
 
 class Union {
  public:
@@ -838,15 +828,7 @@ int32_t Union::ajuste_union() {
   Arreglo<float> residuos;
   if (nl == 0 || !fh.inicia(nl, 0) || !centros.inicia(3 * nl, 0) || !residuos.inicia(2 * obs.size(), 0))
     return nl == 0 ? kRelDivergencia : kRelSinMemoria;
-  for (uint32_t i = 0; i < nl; ++i) {
-    const FotoDeModelo& f = a_->fotos[fotos_l[i]];
-    std::memcpy(fh[i].R, f.R, sizeof f.R);
-    fh[i].mascara = 0;
-    fh[i].absoluto = rigido ? 1 : 0;
-    centros[3 * i] = f.X;
-    centros[3 * i + 1] = f.Y;
-    centros[3 * i + 2] = f.Z;
-  }
+  for (uint32_t i = 0; i < nl; ++i) carga_foto_haz(a_->fotos[fotos_l[i]], 0, rigido, &fh[i], &centros[3 * i]);
   auto* P = reinterpret_cast<double(*)[3]>(pts.datos());
   if (rigido) {
     for (uint32_t i = 0; i < nl; ++i) std::memcpy(fh[i].t, &centros[3 * i], 3 * sizeof(double));
@@ -871,14 +853,7 @@ int32_t Union::ajuste_union() {
                     rigido && cuerpo.n > 0 ? &cuerpo : nullptr))
     return kRelSinMemoria;
   if (res.codigo != kRelMejorInicial) {
-    for (uint32_t i = 0; i < nl; ++i) {
-      FotoDeModelo& f = a_->fotos[fotos_l[i]];
-      if (rigido)
-        std::memcpy(&f.X, fh[i].t, 3 * sizeof(double));
-      else
-        centro_de_forma_reducida(fh[i], &f.X);
-      std::memcpy(f.R, fh[i].R, sizeof f.R);
-    }
+    for (uint32_t i = 0; i < nl; ++i) vuelca_foto_haz(fh[i], &a_->fotos[fotos_l[i]]);
     if (rigido && cuerpo.n > 0) {
       // The rest of b follows the body: its new points and its photographs
       // outside the adjusted set (c2' = c1 at the start).
@@ -896,19 +871,11 @@ int32_t Union::ajuste_union() {
         for (int k = 0; k < 3; ++k)
           (&f.X)[k] = cuerpo.c1[k] + cuerpo.s * (cuerpo.R[3 * k] * d[0] + cuerpo.R[3 * k + 1] * d[1] + cuerpo.R[3 * k + 2] * d[2]);
         double Rn[9];
-        for (int a = 0; a < 3; ++a)
-          for (int b2 = 0; b2 < 3; ++b2)
-            Rn[3 * a + b2] = f.R[3 * a] * cuerpo.R[3 * b2] + f.R[3 * a + 1] * cuerpo.R[3 * b2 + 1] + f.R[3 * a + 2] * cuerpo.R[3 * b2 + 2];
+        multiplica_3x3_traspuesta(f.R, cuerpo.R, Rn);
         std::memcpy(f.R, Rn, sizeof Rn);
       }
     }
-    for (uint32_t q = 0; q < slots.size(); ++q) {
-      if (!incog[q]) continue;
-      PuntoDeModelo& p = a_->puntos[slots[q]];
-      p.X = P[q][0];
-      p.Y = P[q][1];
-      p.Z = P[q][2];
-    }
+    vuelca_puntos_haz(P, incog.datos(), slots.datos(), slots.size(), a_->puntos);
   }
   e_->codigo = res.codigo;
   e_->iteraciones = res.iteraciones;

@@ -9,9 +9,15 @@
 
 #include "BV2D3D.h"
 #include "bv_comun.h"
+#include "giros_3x3.h"
 #include "orientacion_relativa.h"
 
 namespace {
+
+using relorient::rota;
+using relorient::traspuesta_por;
+using relorient::cruz;
+using relorient::vertical_cercana;
 
 // Residuals above this (the single-precision 4e-7) make every 7-point
 // candidate a suspect worth a rotation-about-the-vertical alternative.
@@ -85,35 +91,6 @@ void cruz_por(const double b[3], const double M[9], double out[9]) {
     out[3 + j] = b[2] * M[0 + j] - b[0] * M[6 + j];
     out[6 + j] = b[0] * M[3 + j] - b[1] * M[0 + j];
   }
-}
-
-inline void rota(const double R[9], const double p[3], double out[3]) {
-  for (int i = 0; i < 3; ++i) out[i] = R[3 * i] * p[0] + R[3 * i + 1] * p[1] + R[3 * i + 2] * p[2];
-}
-
-inline void rota_t(const double R[9], const double p[3], double out[3]) {
-  for (int i = 0; i < 3; ++i) out[i] = R[i] * p[0] + R[3 + i] * p[1] + R[6 + i] * p[2];
-}
-
-inline void cruz(const double a[3], const double b[3], double out[3]) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-// The rotation about the vertical closest to R.
-void vertical_cercana(const double R[9], double out[9]) {
-  double c = R[0] + R[4], s = R[3] - R[1];
-  double h = std::hypot(c, s);
-  if (h > 0) {
-    c /= h;
-    s /= h;
-  } else {
-    c = 1;
-    s = 0;
-  }
-  const double V[9] = {c, -s, 0, s, c, 0, 0, 0, 1};
-  std::memcpy(out, V, sizeof V);
 }
 
 // A residual that is not a finite number never wins a comparison.
@@ -266,7 +243,7 @@ int32_t descompone_esencial(double E[9], double o[12], const ParComun* pares, ui
     uint32_t paso = n >= 10 ? n / 10 : 1;
     // The front/behind test takes the base in the model frame.
     double bm[3];
-    rota_t(R, b, bm);
+    traspuesta_por(R, b, bm);
     uint32_t c = 0;
     for (uint32_t k = 0; k < m; ++k) {
       const ParComun& pc = pares[k * paso];

@@ -8,10 +8,16 @@
 #include "BV2D3D.h"
 #include "arreglo.h"
 #include "bv_comun.h"
+#include "giros_3x3.h"
 #include "orientacion_relativa.h"
 #include "relorient.h"
 
 namespace {
+
+using relorient::rota;
+using relorient::cruz;
+using relorient::producto;
+using relorient::vertical_cercana;
 
 // Squared length of the five corrections below which the final adjustment
 // has converged (single-precision 5e-8: about 2e-4 of a principal distance).
@@ -19,35 +25,6 @@ constexpr float kConvergenciaFinal = 5e-8f;
 constexpr int32_t kIteracionesFinal = 10;
 // Bound of the weight search of the spread choice (the float value 1e34).
 constexpr double kCotaPeso = static_cast<double>(1e34f);
-
-inline void rota(const double R[9], const double p[3], double out[3]) {
-  for (int i = 0; i < 3; ++i) out[i] = R[3 * i] * p[0] + R[3 * i + 1] * p[1] + R[3 * i + 2] * p[2];
-}
-
-inline void cruz(const double a[3], const double b[3], double out[3]) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-void producto(const double A[9], const double B[9], double C[9]) {
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) C[3 * i + j] = A[3 * i] * B[j] + A[3 * i + 1] * B[3 + j] + A[3 * i + 2] * B[6 + j];
-}
-
-void vertical_cercana(const double R[9], double out[9]) {
-  double c = R[0] + R[4], s = R[3] - R[1];
-  double h = std::hypot(c, s);
-  if (h > 0) {
-    c /= h;
-    s /= h;
-  } else {
-    c = 1;
-    s = 0;
-  }
-  const double V[9] = {c, -s, 0, s, c, 0, 0, 0, 1};
-  std::memcpy(out, V, sizeof V);
-}
 
 // Packed 5x5 (15 floats) position of (i, j), i <= j.
 inline int ip5(int i, int j) { return i * 5 - i * (i - 1) / 2 + (j - i); }

@@ -31,12 +31,6 @@ Escena tira(uint32_t n_fotos, double sigma = 0, uint32_t semilla = 5, uint32_t p
   return s;
 }
 
-std::vector<ObservacionImagen> copia_obs(Escena& s) {
-  std::vector<ObservacionImagen> r;
-  for (uint32_t f = 0; f < s.n_fotos(); ++f) r.insert(r.end(), s.observaciones(f).begin(), s.observaciones(f).end());
-  return r;
-}
-
 double error_puntos(Escena& s, const Modelo& m) {
   std::vector<Eigen::Vector3d> a, b;
   for (uint32_t i = 0; i < m.n_puntos; ++i) {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "tabla_hash.h"
+#include "verifica_modelo.h"
 
 Eigen::Vector3d verdad_en_modelo(Escena& s, double altura, uint32_t id) {
   const FotoVerdad& v0 = s.verdad(0);
@@ -60,3 +61,36 @@ Modelo modelo_de_escena(Escena& s, double altura, double pert, uint32_t semilla)
   }
   return m;
 }
+
+Escena tira_escena(uint32_t n_fotos, double sigma, uint32_t semilla, uint32_t puntos_por_foto) {
+  Escena s(0.153);
+  s.puntos_aleatorios(puntos_por_foto * n_fotos, 1, {-500, -500, -50}, {600.0 * n_fotos - 100, 500, 50}, semilla);
+  for (uint32_t f = 0; f < n_fotos; ++f)
+    s.agrega_foto({600.0 * f, 15.0 * f * (f % 2), 1500 + 5.0 * f}, rotacion_opk(0.01 * (f % 3), -0.015, 0.1 + 0.01 * f));
+  s.observa(0.6, sigma, semilla + 1);
+  return s;
+}
+
+std::vector<ObservacionImagen> copia_obs(Escena& s) {
+  std::vector<ObservacionImagen> r;
+  for (uint32_t f = 0; f < s.n_fotos(); ++f) r.insert(r.end(), s.observaciones(f).begin(), s.observaciones(f).end());
+  return r;
+}
+
+double error_bloque(Escena& s, const Modelo& m) {
+  std::vector<Eigen::Vector3d> a, b;
+  for (uint32_t i = 0; i < m.n_puntos; ++i) {
+    const EntradaIndice* e = relorient::busca_hash<EntradaIndice>(m.indice, m.puntos[i].id);
+    if (e == nullptr || e->tipo != kTipoPunto) continue;
+    a.emplace_back(m.puntos[i].X, m.puntos[i].Y, m.puntos[i].Z);
+    b.push_back(s.punto(m.puntos[i].id));
+  }
+  for (uint32_t f = 0; f < m.n_fotos; ++f) {
+    a.emplace_back(m.fotos[f].X, m.fotos[f].Y, m.fotos[f].Z);
+    for (uint32_t g = 0; g < s.n_fotos(); ++g)
+      if (s.foto(g) == m.fotos[f].foto) b.push_back(s.verdad(g).C);
+  }
+  return error_semejanza(a, b);
+}
+
+Bloque::~Bloque() { libera_modelo(m); }

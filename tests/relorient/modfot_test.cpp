@@ -9,51 +9,15 @@
 
 #include "BVcrt.h"
 #include "escena.h"
+#include "modelo_escena.h"
 #include "relorient.h"
 #include "tabla_hash.h"
 #include "verifica_modelo.h"
 
 namespace {
 
-constexpr double kC = 0.153;
-constexpr double kH = 1500;
-
-Escena tira(uint32_t n_fotos, double sigma, uint32_t semilla, uint32_t puntos = 60) {
-  Escena s(kC);
-  s.puntos_aleatorios(puntos * n_fotos, 1, {-500, -500, -50}, {600.0 * n_fotos - 100, 500, 50}, semilla);
-  for (uint32_t f = 0; f < n_fotos; ++f)
-    s.agrega_foto({600.0 * f, 15.0 * f * (f % 2), kH + 5.0 * f}, rotacion_opk(0.01 * (f % 3), -0.015, 0.1 + 0.01 * f));
-  s.observa(0.6, sigma, semilla + 1);
-  return s;
-}
-
-std::vector<ObservacionImagen> copia_obs(Escena& s) {
-  std::vector<ObservacionImagen> r;
-  for (uint32_t f = 0; f < s.n_fotos(); ++f) r.insert(r.end(), s.observaciones(f).begin(), s.observaciones(f).end());
-  return r;
-}
-
-// Model points and centres against the truth through one similarity.
-double error_bloque(Escena& s, const Modelo& m) {
-  std::vector<Eigen::Vector3d> a, b;
-  for (uint32_t i = 0; i < m.n_puntos; ++i) {
-    const EntradaIndice* e = relorient::busca_hash<EntradaIndice>(m.indice, m.puntos[i].id);
-    if (e == nullptr || e->tipo != kTipoPunto) continue;
-    a.emplace_back(m.puntos[i].X, m.puntos[i].Y, m.puntos[i].Z);
-    b.push_back(s.punto(m.puntos[i].id));
-  }
-  for (uint32_t f = 0; f < m.n_fotos; ++f) {
-    a.emplace_back(m.fotos[f].X, m.fotos[f].Y, m.fotos[f].Z);
-    for (uint32_t g = 0; g < s.n_fotos(); ++g)
-      if (s.foto(g) == m.fotos[f].foto) b.push_back(s.verdad(g).C);
-  }
-  return error_semejanza(a, b);
-}
-
-struct Bloque {
-  Modelo m{};
-  ~Bloque() { libera_modelo(m); }
-};
+// Photographs of the test strip observe this many points each.
+constexpr uint32_t kPuntosPorFoto = 60;
 
 TEST(Modfot, GrowsAStripToTheTruth) {
   struct Caso {
@@ -66,7 +30,7 @@ TEST(Modfot, GrowsAStripToTheTruth) {
                         {"local_noisy", 8, 0, 3e-6}};
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
-    Escena s = tira(c.fotos, c.sigma, 31);
+    Escena s = tira_escena(c.fotos, c.sigma, 31, kPuntosPorFoto);
     auto antes = copia_obs(s);
     Bloque b;
     EstadoAjuste e{};
@@ -89,7 +53,7 @@ TEST(Modfot, GrowsAStripToTheTruth) {
 // One common model point and four shared ids (the point and three single
 // rays): too few for any approximation.
 TEST(Modfot, TooFewCommonPointsLeavesModelAsOnEntry) {
-  Escena s = tira(3, 0, 7);
+  Escena s = tira_escena(3, 0, 7, kPuntosPorFoto);
   Bloque b;
   EstadoAjuste e{};
   fotfot(&b.m, &e, s.foto(0), s.foto(1), 0, 5, 3e-6f, 0);
@@ -129,7 +93,7 @@ TEST(Modfot, TooFewCommonPointsLeavesModelAsOnEntry) {
 // Five common model points and new ids only: no relative orientation, the
 // approximation comes from a 2-D similarity with the best-sharing photograph.
 TEST(Modfot, TwoDimensionalApproximationFromAPhotograph) {
-  Escena s = tira(4, 1e-7, 13);
+  Escena s = tira_escena(4, 1e-7, 13, kPuntosPorFoto);
   Bloque b;
   EstadoAjuste e{};
   fotfot(&b.m, &e, s.foto(0), s.foto(1), 0, 5, 3e-6f, 0);
@@ -159,7 +123,7 @@ TEST(Modfot, TwoDimensionalApproximationFromAPhotograph) {
 }
 
 TEST(Modfot, RefusesInvalidInput) {
-  Escena s = tira(3, 0, 7);
+  Escena s = tira_escena(3, 0, 7, kPuntosPorFoto);
   Bloque b;
   EstadoAjuste e{};
   fotfot(&b.m, &e, s.foto(0), s.foto(1), 0, 5, 3e-6f, 0);
@@ -176,7 +140,7 @@ TEST(Modfot, RefusesInvalidInput) {
 TEST(Modfot, EveryAllocationFailureLeavesModelAsOnEntry) {
   for (uint32_t limite : {100u, 0u}) {
     SCOPED_TRACE(limite);
-    Escena s = tira(6, 1e-7, 3, 30);
+    Escena s = tira_escena(6, 1e-7, 3, 30);
     Bloque b;
     EstadoAjuste e{};
     fotfot(&b.m, &e, s.foto(0), s.foto(1), 0, 5, 3e-6f, 0);

@@ -9,50 +9,15 @@
 
 #include "BVcrt.h"
 #include "escena.h"
+#include "modelo_escena.h"
 #include "relorient.h"
 #include "tabla_hash.h"
 #include "verifica_modelo.h"
 
 namespace {
 
-constexpr double kC = 0.153;
-constexpr double kH = 1500;
-
-Escena tira(uint32_t n_fotos, double sigma, uint32_t semilla) {
-  Escena s(kC);
-  s.puntos_aleatorios(50 * n_fotos, 1, {-500, -500, -50}, {600.0 * n_fotos - 100, 500, 50}, semilla);
-  for (uint32_t f = 0; f < n_fotos; ++f)
-    s.agrega_foto({600.0 * f, 15.0 * f * (f % 2), kH + 5.0 * f}, rotacion_opk(0.01 * (f % 3), -0.015, 0.1 + 0.01 * f));
-  s.observa(0.6, sigma, semilla + 1);
-  return s;
-}
-
-std::vector<ObservacionImagen> copia_obs(Escena& s) {
-  std::vector<ObservacionImagen> r;
-  for (uint32_t f = 0; f < s.n_fotos(); ++f) r.insert(r.end(), s.observaciones(f).begin(), s.observaciones(f).end());
-  return r;
-}
-
-double error_bloque(Escena& s, const Modelo& m) {
-  std::vector<Eigen::Vector3d> a, b;
-  for (uint32_t i = 0; i < m.n_puntos; ++i) {
-    const EntradaIndice* e = relorient::busca_hash<EntradaIndice>(m.indice, m.puntos[i].id);
-    if (e == nullptr || e->tipo != kTipoPunto) continue;
-    a.emplace_back(m.puntos[i].X, m.puntos[i].Y, m.puntos[i].Z);
-    b.push_back(s.punto(m.puntos[i].id));
-  }
-  for (uint32_t f = 0; f < m.n_fotos; ++f) {
-    a.emplace_back(m.fotos[f].X, m.fotos[f].Y, m.fotos[f].Z);
-    for (uint32_t g = 0; g < s.n_fotos(); ++g)
-      if (s.foto(g) == m.fotos[f].foto) b.push_back(s.verdad(g).C);
-  }
-  return error_semejanza(a, b);
-}
-
-struct Bloque {
-  Modelo m{};
-  ~Bloque() { libera_modelo(m); }
-};
+// Photographs of the test strip observe this many points each.
+constexpr uint32_t kPuntosPorFoto = 50;
 
 // Model of photographs [desde, hasta) of the strip.
 void construye(Escena& s, uint32_t desde, uint32_t hasta, Modelo* m) {
@@ -94,7 +59,7 @@ TEST(Modmod, JoinsTwoStripModelsToTheTruth) {
   for (Caso c : {Caso{1e-7, 1, 0}, Caso{3e-6, 1, 0}, Caso{1e-7, 2.7, 0.8}, Caso{3e-6, 0.4, -2.5}}) {
     const double sigma = c.sigma;
     SCOPED_TRACE(std::to_string(sigma) + " " + std::to_string(c.escala));
-    Escena s = tira(7, sigma, 41);
+    Escena s = tira_escena(7, sigma, 41, kPuntosPorFoto);
     Bloque a, b;
     construye(s, 0, 4, &a.m);
     construye(s, 4, 7, &b.m);
@@ -129,7 +94,7 @@ TEST(Modmod, JunctionAdjustmentOfLargeModels) {
   // as one body with b's new points).
   for (Caso c : {Caso{8, 5, 1e-7}, Caso{10, 5, 1e-7}, Caso{8, 5, 3e-6}, Caso{10, 5, 3e-6}}) {
     SCOPED_TRACE(std::to_string(c.fotos) + " " + std::to_string(c.sigma));
-    Escena s = tira(c.fotos, c.sigma, 53);
+    Escena s = tira_escena(c.fotos, c.sigma, 53, kPuntosPorFoto);
     Bloque a, b;
     construye(s, 0, c.corte, &a.m);
     construye(s, c.corte, c.fotos, &b.m);
@@ -145,7 +110,7 @@ TEST(Modmod, JunctionAdjustmentOfLargeModels) {
 }
 
 TEST(Modmod, ModelsSharingNothingAreLeftAsOnEntry) {
-  Escena s = tira(7, 1e-7, 43);
+  Escena s = tira_escena(7, 1e-7, 43, kPuntosPorFoto);
   Bloque a, b;
   construye(s, 0, 2, &a.m);
   construye(s, 5, 7, &b.m);
@@ -160,7 +125,7 @@ TEST(Modmod, ModelsSharingNothingAreLeftAsOnEntry) {
 }
 
 TEST(Modmod, EveryAllocationFailureLeavesBothModelsAsOnEntry) {
-  Escena s = tira(5, 1e-7, 47);
+  Escena s = tira_escena(5, 1e-7, 47, kPuntosPorFoto);
   Bloque a, b;
   construye(s, 0, 3, &a.m);
   construye(s, 3, 5, &b.m);
