@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "arreglo.h"
+#include "arreglos_modelo.h"
 #include "bv_comun.h"
 #include "entrada.h"
 #include "orientacion_relativa.h"
@@ -126,11 +127,7 @@ struct ArraysModelo {
   bool entregado = false;
   ~ArraysModelo() {
     if (entregado) return;
-    bv_free(m->fotos);
-    bv_free(m->puntos);
-    bv_free(m->indice.entradas);
-    bv_free(m->rayos_simples);
-    bv_free(m->rechazados);
+    libera_arreglos_modelo(m);
     m->fotos = nullptr;
     m->puntos = nullptr;
     m->indice.entradas = nullptr;

@@ -9,6 +9,7 @@
 #include "BV2D3D.h"
 #include "ajuste_haces.h"
 #include "ajuste_modelo.h"
+#include "arreglos_modelo.h"
 #include "bv_comun.h"
 #include "entrada.h"
 #include "giros_3x3.h"
@@ -122,16 +123,7 @@ int32_t Adicion::por_par(double C[3], double R[9], bool* hecho) {
   EstadoAjuste el{};
   FotoDeModelo& fk = m_->fotos[k_];
   int32_t r = orienta_par(&local, &el, fk.foto, f_, 0, kSinComprobaciones, std::fabs(s_), 1.0, 1.0);
-  struct Libera {
-    Modelo* m;
-    ~Libera() {
-      bv_free(m->fotos);
-      bv_free(m->puntos);
-      bv_free(m->indice.entradas);
-      bv_free(m->rayos_simples);
-      bv_free(m->rechazados);
-    }
-  } libera{&local};
+  LiberaModelo libera{&local};
   if (r == kRelSinMemoria) return r;
   if (r != 0) return 0;
   Arreglo<double> razones;
