@@ -165,14 +165,7 @@ int32_t orienta_par(Modelo* modelo, EstadoAjuste* estado, Fotograma* f1, Fotogra
   // repeats of an id within photograph 1 are skipped the same way.
   TablaHash t2{}, vistos1{};
   if (!crea_hash(&t2, m2, sizeof(EntradaPosicion))) return termina(estado, kRelSinMemoria);
-  struct LiberaTablas {
-    TablaHash* a;
-    TablaHash* b;
-    ~LiberaTablas() {
-      bv_free(a->entradas);
-      bv_free(b->entradas);
-    }
-  } libera_tablas{&t2, &vistos1};
+  LiberaTabla libera_t2{&t2}, libera_vistos1{&vistos1};
   if (!crea_hash(&vistos1, m1, sizeof(EntradaClave))) return termina(estado, kRelSinMemoria);
   Arreglo<uint8_t> repetida1, repetida2;
   if (!repetida1.inicia(m1, 0) || !repetida2.inicia(m2, 0)) return termina(estado, kRelSinMemoria);
