@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "arreglo.h"
+#include "arreglos_modelo.h"
 #include "bv_comun.h"
 #include "entrada.h"
 #include "orientacion_relativa.h"
@@ -126,11 +127,7 @@ struct ArraysModelo {
   bool entregado = false;
   ~ArraysModelo() {
     if (entregado) return;
-    bv_free(m->fotos);
-    bv_free(m->puntos);
-    bv_free(m->indice.entradas);
-    bv_free(m->rayos_simples);
-    bv_free(m->rechazados);
+    libera_arreglos_modelo(m);
     m->fotos = nullptr;
     m->puntos = nullptr;
     m->indice.entradas = nullptr;
@@ -168,14 +165,7 @@ int32_t orienta_par(Modelo* modelo, EstadoAjuste* estado, Fotograma* f1, Fotogra
   // repeats of an id within photograph 1 are skipped the same way.
   TablaHash t2{}, vistos1{};
   if (!crea_hash(&t2, m2, sizeof(EntradaPosicion))) return termina(estado, kRelSinMemoria);
-  struct LiberaTablas {
-    TablaHash* a;
-    TablaHash* b;
-    ~LiberaTablas() {
-      bv_free(a->entradas);
-      bv_free(b->entradas);
-    }
-  } libera_tablas{&t2, &vistos1};
+  LiberaTabla libera_t2{&t2}, libera_vistos1{&vistos1};
   if (!crea_hash(&vistos1, m1, sizeof(EntradaClave))) return termina(estado, kRelSinMemoria);
   Arreglo<uint8_t> repetida1, repetida2;
   if (!repetida1.inicia(m1, 0) || !repetida2.inicia(m2, 0)) return termina(estado, kRelSinMemoria);

@@ -9,6 +9,7 @@
 #include "BV2D3D.h"
 #include "ajuste_haces.h"
 #include "ajuste_modelo.h"
+#include "arreglos_modelo.h"
 #include "bv_comun.h"
 #include "entrada.h"
 #include "giros_3x3.h"
@@ -83,10 +84,7 @@ class Adicion {
 int32_t Adicion::clasifica() {
   const uint32_t o = f_->n_observaciones;
   TablaHash vistos{};
-  struct Libera {
-    TablaHash* t;
-    ~Libera() { bv_free(t->entradas); }
-  } libera{&vistos};
+  LiberaTabla libera{&vistos};
   if (!crea_hash(&vistos, o, sizeof(EntradaClave)) || !repetida_.inicia(o, 0)) return kRelSinMemoria;
   for (uint32_t k = 0; k < o; ++k) {
     const ObservacionImagen& ob = f_->observaciones[k];
@@ -122,16 +120,7 @@ int32_t Adicion::por_par(double C[3], double R[9], bool* hecho) {
   EstadoAjuste el{};
   FotoDeModelo& fk = m_->fotos[k_];
   int32_t r = orienta_par(&local, &el, fk.foto, f_, 0, kSinComprobaciones, std::fabs(s_), 1.0, 1.0);
-  struct Libera {
-    Modelo* m;
-    ~Libera() {
-      bv_free(m->fotos);
-      bv_free(m->puntos);
-      bv_free(m->indice.entradas);
-      bv_free(m->rayos_simples);
-      bv_free(m->rechazados);
-    }
-  } libera{&local};
+  LiberaModelo libera{&local};
   if (r == kRelSinMemoria) return r;
   if (r != 0) return 0;
   Arreglo<double> razones;
@@ -210,10 +199,7 @@ int32_t Adicion::desde_foto(double C[3], double R[9]) {
   const FotoDeModelo& fk = m_->fotos[k_];
   const Fotograma* g = fk.foto;
   TablaHash t{};
-  struct Libera {
-    TablaHash* t;
-    ~Libera() { bv_free(t->entradas); }
-  } libera{&t};
+  LiberaTabla libera{&t};
   if (!crea_hash(&t, g->n_observaciones, sizeof(EntradaPosicion))) return kRelSinMemoria;
   double zsum = 0;
   uint32_t zn = 0;
@@ -254,10 +240,7 @@ int32_t Adicion::desde_foto(double C[3], double R[9]) {
 int32_t Adicion::aproxima(double C[3], double R[9]) {
   // The model photograph sharing most ids (last to first, strictly more wins).
   TablaHash t{};
-  struct Libera {
-    TablaHash* t;
-    ~Libera() { bv_free(t->entradas); }
-  } libera{&t};
+  LiberaTabla libera{&t};
   if (!crea_hash(&t, f_->n_observaciones, sizeof(EntradaPosicion))) return kRelSinMemoria;
   for (uint32_t k = 0; k < f_->n_observaciones; ++k)
     if (!repetida_[k] && !inserta_creciendo12(&t, EntradaPosicion{f_->observaciones[k].punto, 0, k}))

@@ -12,6 +12,7 @@
 #include "BV2D3D.h"
 #include "ajuste_haces.h"
 #include "ajuste_modelo.h"
+#include "arreglos_modelo.h"
 #include "bv_comun.h"
 #include "entrada.h"
 #include "giros_3x3.h"
@@ -340,16 +341,7 @@ int32_t Union::resuelve(Candidato& c, bool* rev_a, bool* rev_b) {
   const uint32_t ia = comunes_[c.foto_a], jb = comunes_[c.foto_b];
   Modelo par{};
   EstadoAjuste ep{};
-  struct Libera {
-    Modelo* m;
-    ~Libera() {
-      bv_free(m->fotos);
-      bv_free(m->puntos);
-      bv_free(m->indice.entradas);
-      bv_free(m->rayos_simples);
-      bv_free(m->rechazados);
-    }
-  } libera{&par};
+  LiberaModelo libera{&par};
   const float sd = std::sqrt(s2_);
   int32_t r = orienta_par(&par, &ep, a_->fotos[ia].foto, b_->fotos[jb].foto, metodo_, kSinComprobaciones, sd, 1.0, 1.0);
   if (r == kRelSinMemoria) return r;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "arreglos_modelo.h"
 #include "memoria.h"
 
 namespace relorient {
@@ -40,11 +41,7 @@ bool RespaldoModelo::toma(const Modelo& m) {
 }
 
 void RespaldoModelo::restaura(Modelo* m) {
-  bv_free(m->fotos);
-  bv_free(m->puntos);
-  bv_free(m->indice.entradas);
-  bv_free(m->rayos_simples);
-  bv_free(m->rechazados);
+  libera_arreglos_modelo(m);
   const Modelo& c = cabecera_;
   m->fotos = fotos_;
   m->n_fotos = c.n_fotos;

@@ -84,6 +84,8 @@ bool crea_hash(TablaHash* t, uint32_t k, uint32_t tam_entrada) {
   return true;
 }
 
+LiberaTabla::~LiberaTabla() { bv_free(t->entradas); }
+
 bool inserta_creciendo16(TablaHash* t, const EntradaIndice& e) { return inserta_creciendo(t, e); }
 bool inserta_creciendo12(TablaHash* t, const EntradaPosicion& e) { return inserta_creciendo(t, e); }
 bool inserta_creciendo8(TablaHash* t, const EntradaClave& e) { return inserta_creciendo(t, e); }

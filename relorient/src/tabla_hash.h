@@ -27,6 +27,12 @@ namespace relorient {
 // false when the array cannot be allocated (t then holds a null array).
 bool crea_hash(TablaHash* t, uint32_t k, uint32_t tam_entrada);
 
+// Frees t's entries when it goes out of scope (the temporary tables of a call).
+struct LiberaTabla {
+  TablaHash* t;
+  ~LiberaTabla();
+};
+
 // The size the callers request when the table is full.
 inline uint32_t tam_crecimiento(const TablaHash& t) { return t.n + t.modulo / 2; }
 
