@@ -24,14 +24,15 @@ constexpr double kC = 0.153;   // principal distance (m); observations in m
 constexpr double kH = 1500;    // flying height (m), the model's unit
 constexpr double kSigma = 3e-6;  // image noise (m)
 
-// ajusmod sums its squares in single precision; a few hundred float terms
-// agree with the double sum to about 1e-6 relative.
-constexpr double kTolSuma = 2e-6;
+// ajusmod sums its squares and reports sigma0 in single precision: a
+// thousand float terms agree with the double sum to a few 1e-7 relative
+// (measured <= 4e-7 on sigma0).
+constexpr double kTolSuma = 1e-6;
 // Orientations and points of both minima (model units, radians). ajusmod
 // stops as soon as an iteration gains less than a factor five in the sum of
-// squares, and its residuals are single precision: it ends within 7e-8 of
+// squares, and its residuals are single precision: it ends within 2e-8 of
 // Ceres's minimum here (measured), against parameter noise of ~1e-5.
-constexpr double kTolParametros = 3e-7;
+constexpr double kTolParametros = 1e-7;
 
 // An observation of a model point: its photograph, the point slot and the
 // image coordinates in units of the principal distance.
@@ -232,37 +233,61 @@ Resultado ajuste_ceres(const Modelo& m, const std::vector<Triple>& tr, const std
   return r;
 }
 
+// Aerial strip along x: photographs every paso metres, small tilts.
+Escena tira(uint32_t n, double paso, double campo) {
+  Escena s(kC);
+  s.puntos_aleatorios(80 * n, 1, {-700, -600, -60}, {paso * (n - 1) + 700, 600, 60}, 7);
+  for (uint32_t f = 0; f < n; ++f)
+    s.agrega_foto({paso * f, 30.0 * f - 40, kH + 15.0 * f},
+                  rotacion_opk(0.03 * f - 0.02, 0.02 - 0.01 * f, 0.15 + 0.05 * f));
+  s.observa(campo, kSigma, 13);
+  return s;
+}
+
+// Five photographs over one area: four tilted by 0.3 rad towards the centre
+// from the corners of a square, kappa up to 0.5 rad, and a vertical one.
+Escena convergente() {
+  Escena s(kC);
+  s.puntos_aleatorios(300, 1, {-800, -800, -80}, {800, 800, 80}, 11);
+  const double e[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  const double kappa[4] = {0.5, -0.4, 0.2, -0.1};
+  for (int f = 0; f < 4; ++f)
+    s.agrega_foto({500 * e[f][0], 500 * e[f][1], kH + 20.0 * f}, rotacion_opk(0.3 * e[f][1], -0.3 * e[f][0], kappa[f]));
+  s.agrega_foto({30, -20, kH}, rotacion_opk(0.01, -0.02, 0.3));
+  s.observa(0.8, kSigma, 17);
+  return s;
+}
+
 struct Caso {
   const char* nombre;
-  uint32_t n_fotos;
-  double paso;   // base between neighbours (m)
-  double campo;  // half field of view (units of c)
+  Escena (*escena)();
+  double perturbacion;   // start: model units and radians
   uint32_t con_mascara;  // photographs expected with a fixed component, photograph 1 included
 };
 
 // A strip with triple overlap (only photograph 1 takes a fixed component),
-// and a chain in which each photograph sees only its neighbours, so every
-// photograph hangs on the model by one neighbour.
+// from a start close enough that ajusmod stops after two updates, and from
+// further away; a chain in which each photograph sees only its neighbours,
+// so every photograph hangs on the model by one neighbour; a convergent
+// block with large relative rotations.
 const Caso kCasos[] = {
-    {"strip", 5, 600, 0.8, 1},
-    {"chain", 4, 1000, 0.6, 3},
+    {"strip_near", [] { return tira(5, 600, 0.8); }, 2e-3, 1},
+    {"strip_far", [] { return tira(5, 600, 0.8); }, 3e-2, 1},
+    {"chain", [] { return tira(4, 1000, 0.6); }, 1e-2, 3},
+    {"convergent", convergente, 1e-2, 1},
 };
 
 TEST(CeresAjusmod, SameMinimumAsCeres) {
   for (const Caso& cs : kCasos) {
     SCOPED_TRACE(cs.nombre);
-    Escena s(kC);
-    s.puntos_aleatorios(80 * cs.n_fotos, 1, {-700, -600, -60}, {cs.paso * (cs.n_fotos - 1) + 700, 600, 60}, 7);
-    for (uint32_t f = 0; f < cs.n_fotos; ++f)
-      s.agrega_foto({cs.paso * f, 30.0 * f - 40, kH + 15.0 * f},
-                    rotacion_opk(0.03 * f - 0.02, 0.02 - 0.01 * f, 0.15 + 0.05 * f));
-    s.observa(cs.campo, kSigma, 13);
-    Modelo m = modelo_de_escena(s, kH, 2e-3, 5);
+    Escena s = cs.escena();
+    Modelo m = modelo_de_escena(s, kH, cs.perturbacion, 5);
+    const uint32_t n_fotos = m.n_fotos;
     const std::vector<Triple> tr = triples_de(m);
     const std::vector<uint32_t> mascara = mascaras_datum(m, tr);
-    ASSERT_EQ(mascara.size(), cs.n_fotos);
+    ASSERT_EQ(mascara.size(), n_fotos);
     uint32_t fijas = 0;
-    for (uint32_t f = 1; f < cs.n_fotos; ++f) fijas += mascara[f] != 0;
+    for (uint32_t f = 1; f < n_fotos; ++f) fijas += mascara[f] != 0;
     EXPECT_EQ(fijas, cs.con_mascara);
 
     Resultado ref = ajuste_ceres(m, tr, mascara);
@@ -273,7 +298,7 @@ TEST(CeresAjusmod, SameMinimumAsCeres) {
     Resultado mio = estado_de(m, tr);
 
     // The same minimum: sums of squares and sigma0 (host units).
-    const double u = 3.0 * m.n_puntos + 6.0 * (cs.n_fotos - 1) - fijas;
+    const double u = 3.0 * m.n_puntos + 6.0 * (n_fotos - 1) - fijas;
     const double redundancia = 2.0 * static_cast<double>(tr.size()) - u;
     EXPECT_NEAR(mio.suma, ref.suma, kTolSuma * ref.suma);
     const double sigma0_ref = std::sqrt(ref.suma / redundancia) * kC;
@@ -281,7 +306,7 @@ TEST(CeresAjusmod, SameMinimumAsCeres) {
     EXPECT_NEAR(sigma0_ref, kSigma, 0.15 * kSigma);  // and it is the noise
 
     // The same orientations and points (same datum, so no similarity between them).
-    for (uint32_t f = 0; f < cs.n_fotos; ++f) {
+    for (uint32_t f = 0; f < n_fotos; ++f) {
       SCOPED_TRACE(f);
       EXPECT_LT((mio.C[f] - ref.C[f]).norm(), kTolParametros);
       EXPECT_LT(Eigen::AngleAxisd(mio.R[f].transpose() * ref.R[f]).angle(), kTolParametros);

@@ -320,33 +320,69 @@ TEST(OpenCVDirecta, SevenPointCandidatesMatchFundamental7Point) {
 // fotfot on the host's records, principal distance 0.153: its model holds
 // photograph 1 with R and the model base C (points in front, so the sign of
 // the base is settled) and must match recoverPose on the normalised points.
+struct CasoFotfot {
+  uint32_t n;
+  int32_t metodo;  // 0 automatic (direct from 12 points), 1 iterative, 2 direct
+  double sigma;
+};
+const CasoFotfot kCasosFotfot[] = {
+    {60, 0, 0}, {60, 0, kRuido}, {8, 2, 0}, {7, 2, 0}, {60, 1, 0}, {60, 1, kRuido},
+};
+
 TEST(OpenCVFotfot, ModelOrientationMatchesRecoverPose) {
   const double c_dist = 0.153;
   for (const Caso& c : kCasos) {
-    for (double sigma : {0.0, kRuido}) {
-      for (int32_t metodo : {0, 1}) {
-        SCOPED_TRACE(testing::Message() << c.nombre << " sigma=" << sigma << " metodo=" << metodo);
-        if (metodo == 1 && std::fabs(c.omega) + std::fabs(c.phi) > 0.1) continue;  // iterative: near-vertical only
-        Escena s = escena_par(c, 60, 21, sigma * c_dist, c_dist);
-        Puntos p = puntos_de(s);
-        Modelo m{};
-        EstadoAjuste e{};
-        fotfot(&m, &e, s.foto(0), s.foto(1), metodo, 5, static_cast<float>(sigma > 0 ? sigma * c_dist : 1e-7), 0);
-        ASSERT_EQ(e.codigo, 0);
-        EXPECT_EQ(verifica_modelo(m), "");
-        ASSERT_EQ(m.n_fotos, 2u);
-        const FotoDeModelo& f1 = m.fotos[1];
-        Eigen::Matrix3d R;
-        for (int i = 0; i < 9; ++i) R(i / 3, i % 3) = f1.R[i];
-        const Eigen::Vector3d b = R * Eigen::Vector3d(f1.X, f1.Y, f1.Z);
-        const double tol = sigma > 0 ? kTolRuido : (metodo == 1 ? kTolIterativa : kTolExacta);
-        const double tol_cv = sigma > 0 ? kTolRuidoOpenCV : kTolOpenCV5;
-        Pose cvp = pose_opencv(p, sigma > 0 ? 3 * sigma : 1e-7);
-        EXPECT_LT(angulo(R, cvp.R), tol_cv);
-        EXPECT_LT(angulo_direccion(b, cvp.b, true), tol_cv);
-        EXPECT_LT(angulo(R, rotacion(c)), tol);
-        EXPECT_LT(angulo_direccion(b, rotacion(c) * c.C, true), tol);
-        libera_modelo(m);
+    for (const CasoFotfot& k : kCasosFotfot) {
+      SCOPED_TRACE(testing::Message() << c.nombre << " n=" << k.n << " sigma=" << k.sigma << " metodo=" << k.metodo);
+      if (k.metodo == 1 && std::fabs(c.omega) + std::fabs(c.phi) > 0.1) continue;  // iterative: near-vertical only
+      Escena s = escena_par(c, k.n, 21, k.sigma * c_dist, c_dist);
+      Puntos p = puntos_de(s);
+      Modelo m{};
+      EstadoAjuste e{};
+      fotfot(&m, &e, s.foto(0), s.foto(1), k.metodo, 5, static_cast<float>(k.sigma > 0 ? k.sigma * c_dist : 1e-7), 0);
+      ASSERT_EQ(e.codigo, 0);
+      EXPECT_EQ(verifica_modelo(m), "");
+      ASSERT_EQ(m.n_fotos, 2u);
+      const FotoDeModelo& f1 = m.fotos[1];
+      Eigen::Matrix3d R;
+      for (int i = 0; i < 9; ++i) R(i / 3, i % 3) = f1.R[i];
+      const Eigen::Vector3d b = R * Eigen::Vector3d(f1.X, f1.Y, f1.Z);
+      const double tol = k.sigma > 0 ? kTolRuido : (k.metodo == 1 ? kTolIterativa : kTolExacta);
+      const double tol_cv = k.sigma > 0 ? kTolRuidoOpenCV : kTolOpenCV5;
+      Pose cvp = pose_opencv(p, k.sigma > 0 ? 3 * k.sigma : 1e-7);
+      EXPECT_LT(angulo(R, cvp.R), tol_cv);
+      EXPECT_LT(angulo_direccion(b, cvp.b, true), tol_cv);
+      EXPECT_LT(angulo(R, rotacion(c)), tol);
+      EXPECT_LT(angulo_direccion(b, rotacion(c) * c.C, true), tol);
+      libera_modelo(m);
+    }
+  }
+}
+
+// The real roots of t^3 + p t + q = 0 against cv::solveCubic: three real
+// roots, one (the other two entries then -t/2), a double root, p = 0.
+TEST(OpenCVCubica, ReducedCubicRootsMatchSolveCubic) {
+  const double casos[][2] = {{-7, 6}, {-3, 1}, {2, -3}, {1, 10}, {-3, 2}, {0, -8}, {0, 0}, {-1e-3, 1e-6}, {5e4, 3}};
+  for (const auto& pq : casos) {
+    SCOPED_TRACE(testing::Message() << "p=" << pq[0] << " q=" << pq[1]);
+    double r[3];
+    raices_cubica_reducida(pq[0], pq[1], r);
+    std::vector<double> cv_r;
+    const int n_cv = cv::solveCubic(std::vector<double>{1, 0, pq[0], pq[1]}, cv_r);
+    ASSERT_GE(n_cv, 1);
+    cv_r.resize(static_cast<size_t>(n_cv));  // the array may hold unused entries
+    const double escala = 1 + std::fabs(pq[0]) + std::fabs(pq[1]);
+    for (double x : cv_r) {  // every OpenCV root is one of ours
+      double d = 1e300;
+      for (double y : r) d = std::min(d, std::fabs(x - y));
+      EXPECT_LT(d, 1e-6 * std::cbrt(escala)) << x;
+    }
+    for (double y : r) {  // ours are roots, or -t/2 beside a single real root
+      const double f = y * y * y + pq[0] * y + pq[1];
+      if (cv_r.size() == 1 && y != r[0]) {
+        EXPECT_DOUBLE_EQ(y, -r[0] / 2);
+      } else {
+        EXPECT_LT(std::fabs(f), 1e-9 * escala) << y;
       }
     }
   }
