@@ -15,9 +15,14 @@ for pair in "0:bloque.fot" "1:bloque.apr" "2:bloque.apy" "3:bloque.gps" "4:bloqu
   { printf "\\x$(printf %02x "$sel")"; head -c 4000 "examples/bloque/$f"; } > "$out/corpus/bloque_$i"
   i=$((i + 1))
 done
+# The readers build their rotation matrices with the geometry kernel, which
+# is built here as the library is (with BVmatrices and BVcrt, on LAPACK).
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+  -DBV2D3D_CON_BVMATRICES -DBV2D3D_CON_BVCRT \
   -Iinclude -Isuite/BVcrt/include -Isuite/BVcrt/src -Isuite/readlib/include -Isuite/readlib/src \
-  -Isuite/readlib/texto -Isuite/distorsion/include \
+  -Isuite/readlib/texto -Isuite/distorsion/include -Igeometry/include -Isuite/BVmatrices/include \
+  -Isuite/BVmatrices/src \
   tests/readlib/fuzz/lectores_fuzz.cpp suite/readlib/src/*.cpp suite/readlib/texto/*.cpp \
-  suite/distorsion/src/*.cpp suite/BVcrt/src/*.cpp -o "$out/lectores_fuzz"
+  suite/distorsion/src/*.cpp suite/BVcrt/src/*.cpp geometry/src/*.cpp suite/BVmatrices/src/*.cpp \
+  -llapack -o "$out/lectores_fuzz"
 "$out/lectores_fuzz" -runs="$runs" -max_len=4096 -rss_limit_mb=1024 "$out/corpus"
