@@ -1,11 +1,12 @@
 // Synthetic photo pairs of the reference checks (par_sintetico.h).
 #include "par_sintetico.h"
 
-const CasoPar kCasosPar[4] = {
+const CasoPar kCasosPar[5] = {
     {"tilted", 0.3, -0.2, 0.5, {1.0, 0.2, 0.15}},
     {"strong", 0.5, 0.4, -0.5, {0.8, -0.6, 0.3}},
     {"near_vertical", 0.02, -0.03, 0.1, {1.0, 0.05, -0.04}},
     {"along_y", -0.1, 0.25, 0.45, {0.1, -1.0, 0.2}},
+    {"vertical_base", 0.2, -0.3, 0.4, {0.4, -0.3, 0.9}},
 };
 
 Escena escena_par(const CasoPar& c, uint32_t n, uint32_t semilla, double sigma, double dist) {

@@ -18,8 +18,9 @@ struct CasoPar {
   Eigen::Vector3d b() const { return R() * C; }  // base in photograph 2's image frame
 };
 
-// Tilts up to 0.5 rad, bases with every component non-zero (one along y).
-extern const CasoPar kCasosPar[4];
+// Tilts up to 0.5 rad, bases with every component non-zero (one along y,
+// one mostly vertical, where the cheirality test over the points decides).
+extern const CasoPar kCasosPar[5];
 
 // n points 5 +- 1 below photograph 1, all seen by both photographs;
 // observations in units of dist (the principal distance), noise sigma in
