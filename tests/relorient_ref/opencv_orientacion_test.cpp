@@ -24,8 +24,8 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
-#include "escena.h"
 #include "orientacion_relativa.h"
+#include "par_sintetico.h"
 #include "relorient.h"
 #include "verifica_modelo.h"
 
@@ -57,49 +57,16 @@ constexpr double kTolMismaE = 1e-10;
 
 const Eigen::Matrix3d kF = Eigen::Vector3d(1, -1, -1).asDiagonal();
 
-struct Caso {
-  const char* nombre;
-  double omega, phi, kappa;
-  Eigen::Vector3d C;  // photograph 2's centre in photograph 1's frame
-};
-
-const Caso kCasos[] = {
-    {"tilted", 0.3, -0.2, 0.5, {1.0, 0.2, 0.15}},
-    {"strong", 0.5, 0.4, -0.5, {0.8, -0.6, 0.3}},
-    {"near_vertical", 0.02, -0.03, 0.1, {1.0, 0.05, -0.04}},
-    {"along_y", -0.1, 0.25, 0.45, {0.1, -1.0, 0.2}},
-};
-
-Eigen::Matrix3d rotacion(const Caso& c) { return rotacion_opk(c.omega, c.phi, c.kappa); }
-
-// Two photographs of n points 5 +- 1 below photograph 1 (at the origin,
-// R = I); every point is seen by both. c: principal distance.
-Escena escena_par(const Caso& c, uint32_t n, uint32_t semilla, double sigma, double dist = 1.0) {
-  Escena s(dist);
-  s.puntos_aleatorios(n, 1, {-2 + 0.5 * c.C.x(), -2 + 0.5 * c.C.y(), -6}, {2 + 0.5 * c.C.x(), 2 + 0.5 * c.C.y(), -4},
-                      semilla);
-  s.agrega_foto({0, 0, 0}, Eigen::Matrix3d::Identity());
-  s.agrega_foto(c.C, rotacion(c));
-  s.observa(100.0, sigma, semilla + 11);
-  return s;
-}
-
 struct Puntos {
   std::vector<ParComun> pares;     // ours, units of c
   std::vector<cv::Point2d> p1, p2;  // OpenCV normalised points
 };
 
-// Pairs in photograph 1's order (both observe every point in id order).
 Puntos puntos_de(Escena& s) {
   Puntos r;
-  const Fotograma *a = s.foto(0), *b = s.foto(1);
-  EXPECT_EQ(a->n_observaciones, b->n_observaciones);
-  const double c = a->distancia_principal;
-  for (uint32_t i = 0; i < a->n_observaciones && i < b->n_observaciones; ++i) {
-    const ObservacionImagen &o1 = a->observaciones[i], &o2 = b->observaciones[i];
-    EXPECT_EQ(o1.punto, o2.punto);
-    ParComun p{o1.x / c, o1.y / c, o2.x / c, o2.y / c};
-    r.pares.push_back(p);
+  r.pares = pares_de(s);
+  EXPECT_EQ(r.pares.size(), s.foto(0)->n_observaciones);
+  for (const ParComun& p : r.pares) {
     r.p1.emplace_back(p.x1, -p.y1);
     r.p2.emplace_back(p.x2, -p.y2);
   }
@@ -118,12 +85,6 @@ cv::Mat a_cv(const Eigen::Matrix3d& m) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) r.at<double>(i, j) = m(i, j);
   return r;
-}
-
-Eigen::Matrix3d rot_de(const double o[12]) {
-  Eigen::Matrix3d R;
-  for (int i = 0; i < 9; ++i) R(i / 3, i % 3) = o[3 + i];
-  return R;
 }
 
 double angulo(const Eigen::Matrix3d& A, const Eigen::Matrix3d& B) {
@@ -166,7 +127,7 @@ cv::Mat esencial_cv(const Eigen::Matrix3d& R, const Eigen::Vector3d& b) {
 }
 
 TEST(OpenCVDirecta, EssentialMatrixAndPoseAgree) {
-  for (const Caso& c : kCasos) {
+  for (const CasoPar& c : kCasosPar) {
     for (double sigma : {0.0, kRuido}) {
       for (uint32_t n : {8u, 20u, 60u}) {
         if (sigma > 0 && n < 60) continue;  // noise needs redundancy to mean anything
@@ -175,12 +136,12 @@ TEST(OpenCVDirecta, EssentialMatrixAndPoseAgree) {
         Puntos p = puntos_de(s);
         const double tol = sigma > 0 ? kTolRuido : kTolExacta;
         const double tol_cv = sigma > 0 ? kTolRuidoOpenCV : kTolOpenCV5;
-        const Eigen::Matrix3d Rv = rotacion(c);
+        const Eigen::Matrix3d Rv = c.R();
         const Eigen::Vector3d bv = (Rv * c.C).normalized();
 
         double o[12];
         EXPECT_EQ(orientacion_relativa_directa(p.pares.data(), n, o), 0);
-        const Eigen::Matrix3d R = rot_de(o);
+        const Eigen::Matrix3d R = rotacion_de(o);
         const Eigen::Vector3d b(o[0], o[1], o[2]);
 
         Pose cvp = pose_opencv(p, sigma > 0 ? 3 * sigma : 1e-7);
@@ -256,7 +217,7 @@ double distancia_escala(const Eigen::Matrix3d& a, const Eigen::Matrix3d& b) {
 
 TEST(OpenCVDirecta, SevenPointCandidatesMatchFundamental7Point) {
   int con_tres = 0, con_una = 0;
-  for (const Caso& c : kCasos) {
+  for (const CasoPar& c : kCasosPar) {
     for (uint32_t semilla = 1; semilla <= 6; ++semilla) {
       SCOPED_TRACE(testing::Message() << c.nombre << " seed " << semilla);
       Escena s = escena_par(c, 7, semilla, 0);
@@ -299,7 +260,7 @@ TEST(OpenCVDirecta, SevenPointCandidatesMatchFundamental7Point) {
                     kTolRestricciones);
       }
       // The true essential matrix is among them and the direct solution picks it.
-      const Eigen::Matrix3d Rv = rotacion(c);
+      const Eigen::Matrix3d Rv = c.R();
       const Eigen::Vector3d bv = Rv * c.C;
       Eigen::Matrix3d bx;
       bx << 0, -bv.z(), bv.y(), bv.z(), 0, -bv.x(), -bv.y(), bv.x(), 0;
@@ -308,7 +269,7 @@ TEST(OpenCVDirecta, SevenPointCandidatesMatchFundamental7Point) {
       EXPECT_LT(dv, kTolExacta);
       double o[12];
       orientacion_relativa_directa(p.pares.data(), 7, o);
-      EXPECT_LT(angulo(rot_de(o), Rv), kTolExacta);
+      EXPECT_LT(angulo(rotacion_de(o), Rv), kTolExacta);
       EXPECT_LT(angulo_direccion(Eigen::Vector3d(o[0], o[1], o[2]), bv.normalized(), false), kTolExacta);
     }
   }
@@ -331,7 +292,7 @@ const CasoFotfot kCasosFotfot[] = {
 
 TEST(OpenCVFotfot, ModelOrientationMatchesRecoverPose) {
   const double c_dist = 0.153;
-  for (const Caso& c : kCasos) {
+  for (const CasoPar& c : kCasosPar) {
     for (const CasoFotfot& k : kCasosFotfot) {
       SCOPED_TRACE(testing::Message() << c.nombre << " n=" << k.n << " sigma=" << k.sigma << " metodo=" << k.metodo);
       if (k.metodo == 1 && std::fabs(c.omega) + std::fabs(c.phi) > 0.1) continue;  // iterative: near-vertical only
@@ -352,8 +313,8 @@ TEST(OpenCVFotfot, ModelOrientationMatchesRecoverPose) {
       Pose cvp = pose_opencv(p, k.sigma > 0 ? 3 * k.sigma : 1e-7);
       EXPECT_LT(angulo(R, cvp.R), tol_cv);
       EXPECT_LT(angulo_direccion(b, cvp.b, true), tol_cv);
-      EXPECT_LT(angulo(R, rotacion(c)), tol);
-      EXPECT_LT(angulo_direccion(b, rotacion(c) * c.C, true), tol);
+      EXPECT_LT(angulo(R, c.R()), tol);
+      EXPECT_LT(angulo_direccion(b, c.R() * c.C, true), tol);
       libera_modelo(m);
     }
   }
