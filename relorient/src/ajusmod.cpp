@@ -174,11 +174,7 @@ void ajusta_modelo(EstadoAjuste* estado, Modelo* m, bool escalar) {
   estado->codigo = res.codigo;
   estado->iteraciones = res.iteraciones;
   estadistica_residuos(estado, nk, res.incognitas, res.ssr, residuos.datos(), obs.datos(), ids.datos());
-  if (escala.alguno()) {
-    float c0 = static_cast<float>(m->fotos[0].foto->distancia_principal);
-    estado->sigma0 *= c0;
-    estado->residuo_maximo *= c0;
-  }
+  escala.devuelve_estadistica(estado, m->fotos[0].foto->distancia_principal);
 }
 
 }  // namespace relorient

@@ -443,10 +443,7 @@ int32_t Adicion::ejecuta() {
       return e_->codigo;
     if (e_->codigo != 0) e_->sigma0 = -e_->sigma0;
   }
-  if (escala.alguno()) {
-    e_->sigma0 *= static_cast<float>(c0);
-    e_->residuo_maximo *= static_cast<float>(c0);
-  }
+  escala.devuelve_estadistica(e_, c0);
   return e_->codigo;
 }
 

@@ -887,10 +887,7 @@ int32_t Union::ejecuta() {
   }
   if (e_->codigo == kRelSinMemoria || e_->codigo == kRelDivergencia || e_->codigo == kRelEntradaInvalida)
     return e_->codigo;
-  if (escala_.alguno()) {
-    e_->sigma0 *= static_cast<float>(c0_);
-    e_->residuo_maximo *= static_cast<float>(c0_);
-  }
+  escala_.devuelve_estadistica(e_, c0_);
   return e_->codigo;
 }
 

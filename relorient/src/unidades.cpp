@@ -53,4 +53,11 @@ void EscalaUnidades::restaura() {
   valores_.vacia();
 }
 
+void EscalaUnidades::devuelve_estadistica(EstadoAjuste* e, double c0) const {
+  if (!alguno()) return;
+  const float c = static_cast<float>(c0);
+  e->sigma0 *= c;
+  e->residuo_maximo *= c;
+}
+
 }  // namespace relorient

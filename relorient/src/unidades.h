@@ -28,6 +28,10 @@ class EscalaUnidades {
   // true when f is (already) in units of its principal distance.
   bool escalado(const Fotograma* f) const;
   bool alguno() const { return fotos_.size() > 0; }
+  // When some coordinates were divided: sigma0 and residuo_maximo of e back
+  // into the host's units, multiplied by c0 (photograph 0's principal
+  // distance) rounded to single precision. Nothing otherwise.
+  void devuelve_estadistica(EstadoAjuste* e, double c0) const;
   // Copies the saved values back (idempotent).
   void restaura();
 
