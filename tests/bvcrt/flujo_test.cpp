@@ -8,7 +8,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -101,6 +103,8 @@ TEST_F(Streams, FullDeviceShowsInStatusAfterClose) {
   EXPECT_EQ(s.estado, kFlujoDiscoLleno);
 }
 
+constexpr unsigned long kSysfsMagic = 0x62656572;  // f_type of sysfs (linux/magic.h)
+
 TEST_F(Streams, OpenCodes) {
   {
     std::ofstream(dir_ + "/fichero") << "x";
@@ -109,15 +113,20 @@ TEST_F(Streams, OpenCodes) {
   struct Caso {
     std::string ruta;
     int codigo;
-  } casos[] = {
+  };
+  std::vector<Caso> casos = {
       {dir_ + "/missing/x.txt", 2},           // ENOENT
       {dir_ + "/fichero/x.txt", 2},           // ENOTDIR: a regular file as a directory
       {dir_ + "/" + std::string(300, 'n'), 2},  // ENAMETOOLONG
       {"", 2},                                // empty name
       {dir_ + "/sub", 4},                     // EISDIR
-      {"/sys/bvcrt_no_such_file", 4},         // EACCES (or EROFS) even for root: sysfs takes no new files
       {dir_ + "\\sub\\ok.txt", 0},            // backslashes accepted
   };
+  // Writing not allowed, even for root: sysfs takes no new files. Only where
+  // /sys really is sysfs (a bare chroot has a plain folder there).
+  struct statfs fs {};
+  if (statfs("/sys", &fs) == 0 && static_cast<unsigned long>(fs.f_type) == kSysfsMagic)
+    casos.push_back({"/sys/bvcrt_no_such_file", 4});
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.ruta);
     FlujoSalida s{};
