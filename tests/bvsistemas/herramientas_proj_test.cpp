@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "BVsistemas.h"
+#include "registro_prueba.h"
 
 extern char** environ;
 
@@ -113,25 +114,8 @@ std::vector<Caso> casos() {
 
 // Record of a centre as the engine holds it: X, Y, Z, rotation, and something
 // else, so that the stride is not the record's own size.
-struct Registro {
-  double xyz[3];
-  double R[9];
-  double otro[2];
-};
-
-void rotacion(double ax, double ay, double az, double R[9]) {
-  // Rodrigues' formula for the rotation of angle |w| about w.
-  const double t = std::sqrt(ax * ax + ay * ay + az * az);
-  const double k[3] = {ax / t, ay / t, az / t}, c = std::cos(t), s = std::sin(t);
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) R[3 * i + j] = (i == j ? c : 0) + (1 - c) * k[i] * k[j];
-  R[1] -= s * k[2];
-  R[2] += s * k[1];
-  R[3] += s * k[2];
-  R[5] -= s * k[0];
-  R[6] -= s * k[1];
-  R[7] += s * k[0];
-}
+using prueba_sistemas::Registro;
+using prueba_sistemas::rotacion;
 
 // Points in the system's coordinates: a block of 35 km by 30 km around the
 // origin, heights from below the geoid to a flying height.
