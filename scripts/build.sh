@@ -9,4 +9,4 @@ case "$variant" in
   *) echo "unknown variant $variant" >&2; exit 2 ;;
 esac
 cmake -S . -B "build/$variant" -G Ninja -DBELVANE_WERROR=ON "${extra[@]}" >/dev/null
-cmake --build "build/$variant" -j "$(nproc)"
+cmake --build "build/$variant" -j "${BELVANE_JOBS:-$(nproc)}"
