@@ -15,6 +15,9 @@ using host::Comando;
 const Comando* const kComandos[] = {
     &host::kComandoAdjust,
     &host::kComandoOrient,
+#ifdef BELVANE_CON_VISOR
+    &host::kComandoView,
+#endif
 };
 
 const Comando* busca_comando(const char* nombre) {

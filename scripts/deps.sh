@@ -6,6 +6,10 @@ pkgs=(cmake ninja-build g++ pkg-config python3
       liblapack-dev libblas-dev liblapacke-dev libeigen3-dev
       libsuitesparse-dev libproj-dev proj-data proj-bin
       clang libclang-rt-14-dev
+      # the window layer's display back end
+      libgtk-3-dev
+      # test-only: a private X display driven as a user would, and screenshots
+      xvfb xauth openbox xdotool x11-utils imagemagick fonts-dejavu-core
       # test-only: independent references for the relative orientations
       libopencv-calib3d-dev libceres-dev)
 missing=()
