@@ -57,22 +57,34 @@ pid_t lanza(const std::vector<std::string>& args, int fd_abierto = -1) {
 class ServidorX : public ::testing::Environment {
  public:
   void SetUp() override {
-    int tubo[2];
-    ASSERT_EQ(pipe(tubo), 0);
-    xvfb_ = lanza({"Xvfb", "-displayfd", std::to_string(tubo[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                  tubo[1]);
-    ASSERT_GT(xvfb_, 0);
-    close(tubo[1]);
-    std::string numero;
-    pollfd p{tubo[0], POLLIN, 0};
-    while (poll(&p, 1, 20000) > 0) {
-      char c;
-      if (read(tubo[0], &c, 1) != 1 || c == '\n') break;
-      numero += c;
+    // Several test programs start servers at once; a server that cannot be
+    // reached (a race for a display number) is replaced by a new one.
+    for (int intento = 0; intento < 5 && nombre_pantalla.empty(); ++intento) {
+      int tubo[2];
+      ASSERT_EQ(pipe(tubo), 0);
+      xvfb_ = lanza({"Xvfb", "-displayfd", std::to_string(tubo[1]), "-screen", "0", "1280x1024x24", "-nolisten",
+                     "tcp"},
+                    tubo[1]);
+      ASSERT_GT(xvfb_, 0);
+      close(tubo[1]);
+      std::string numero;
+      pollfd p{tubo[0], POLLIN, 0};
+      while (poll(&p, 1, 20000) > 0) {
+        char c;
+        if (read(tubo[0], &c, 1) != 1 || c == '\n') break;
+        numero += c;
+      }
+      close(tubo[0]);
+      if (!numero.empty() && ejecuta("xprop -display :" + numero + " -root >/dev/null 2>&1") == 0) {
+        nombre_pantalla = ":" + numero;
+        break;
+      }
+      kill(xvfb_, SIGTERM);
+      waitpid(xvfb_, nullptr, 0);
+      xvfb_ = -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100 * (intento + 1)));
     }
-    close(tubo[0]);
-    ASSERT_FALSE(numero.empty()) << "Xvfb did not start (scripts/deps.sh installs it)";
-    nombre_pantalla = ":" + numero;
+    ASSERT_FALSE(nombre_pantalla.empty()) << "Xvfb did not start (scripts/deps.sh installs it)";
     setenv("DISPLAY", nombre_pantalla.c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     setenv("GDK_BACKEND", "x11", 1);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "bv_controles.h"
@@ -451,7 +452,7 @@ std::vector<unsigned char> cur_prueba() {
 }
 
 TEST_F(Interfaz, CursorCurComoImageMagick) {
-  const std::string ruta = prueba_x::carpeta_salida() + "/prueba.cur";
+  const std::string ruta = prueba_x::carpeta_salida() + "/prueba_" + std::to_string(getpid()) + ".cur";
   {
     const auto d = cur_prueba();
     std::ofstream f(ruta, std::ios::binary);
@@ -489,6 +490,8 @@ TEST_F(Interfaz, CursorCurComoImageMagick) {
     g.write(reinterpret_cast<const char*>(d.data()), std::streamsize(d.size()));
   }
   EXPECT_EQ(LoadCursorFromFileW(r16.c_str()), nullptr);
+  std::remove(ruta.c_str());
+  std::remove(rgba.c_str());
 }
 
 }  // namespace
