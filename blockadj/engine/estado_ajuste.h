@@ -14,6 +14,7 @@
 #include "readlib.h"
 #include "registros_bloque.h"
 #include "sistema.h"
+#include "valores_informe.h"
 
 namespace blockadj {
 
@@ -183,6 +184,7 @@ struct EstadoAjuste {
   DatosApoyo apy;
   DatosGPS gps;
   EstadoModelo mod;  // phases 2 to 5 and what later phases read of them
+  ValoresInforme informe;  // what the report writers read (filled before the result files)
 };
 
 }  // namespace blockadj
