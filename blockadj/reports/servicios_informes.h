@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "blockadj.h"
+#include "estadisticas_informe.h"
 #include "flujo_salida.h"
 #include "registros_bloque.h"
 #include "textos_informe.h"
@@ -17,33 +18,9 @@
 namespace blockadj {
 
 struct ObservacionTabla;  // modelo/modelo_bloque.h
+struct CuentasAjuste;
 
-// ---- Median precisions --------------------------------------------------
-// Median planimetric and height precision of the control points and of the
-// tie points (all of them, and by the number of photographs they are seen in).
-// A precision is sqrt(median) x sigma0, planimetric from (qxx + qyy) / 2.
-// A field that cannot be given (a non-finite median) holds NaN; a class
-// without points holds count 0 and precisions 0.
-struct PrecisionesMedianas {
-  uint32_t apoyo_planimetrico_n;  // control points in the planimetric median
-  uint32_t apoyo_altimetrico_n;   // control points in the height median
-  float apoyo_planimetrico;
-  float apoyo_altimetrico;
-  uint32_t enlace_n;              // tie points with at least one ray (sum of the three classes)
-  float enlace_planimetrico;
-  float enlace_altimetrico;
-  uint32_t dos_n;                 // tie points in exactly 2 photographs
-  float dos_planimetrico;
-  float dos_altimetrico;
-  uint32_t tres_n;                // ... in exactly 3
-  float tres_planimetrico;
-  float tres_altimetrico;
-  uint32_t otros_n;               // ... in 1, or in 4 or more
-  float otros_planimetrico;
-  float otros_altimetrico;
-};
-static_assert(sizeof(PrecisionesMedianas) == 64);
-
+// ---- Median precisions (records in include/estadisticas_informe.h) ----
 // Fills *out. orden: the n computed points in listing order (indices into
 // the cofactors and the prefix); apoyo_de_punto: per point its control record
 // index or 0xFFFFFFFF; apoyo: the control records (kind bits 0-2 = X, Y, Z
@@ -60,16 +37,7 @@ int32_t calcula_precisiones_medianas(const uint32_t* orden, uint32_t n, const ui
                                      const double* cofactores, float sigma0, const uint32_t* prefijo_rayos,
                                      PrecisionesMedianas* out, float* trabajo1, float* trabajo2, float* trabajo3);
 
-// ---- Zone means ---------------------------------------------------------
-// Mean (vx, vy) of the image residuals in each zone of the 3 x 3 division of
-// the photo-coordinate window: zone z = column + 3 row, column 0 = lowest x
-// third, row 0 = lowest y third; mean x of zone z at 2z, mean y at 2z + 1;
-// quiet NaN (0xFFC00000) for an empty zone.
-struct ResiduosZonas {
-  float media[18];
-};
-static_assert(sizeof(ResiduosZonas) == 72);
-
+// ---- Zone means ----
 // residuos: (vx, vy) per entry of the observation table (which holds kind-3
 // observations only); observaciones: the n_obs entries; centros: the computed
 // centres, whose name field holds the photograph (observation `medida` of the
@@ -182,5 +150,83 @@ void escribe_avisos(FlujoSalida* s, const TextosInforme& t, const RegistroEjecuc
 // A listed point is eight blanks, its name and a line feed.
 void escribe_apoyo_erroneo(FlujoSalida* s, const TextosInforme& t, const uint32_t* nivel, uint32_t n,
                            const RegistroPunto* apoyo);
+
+}  // namespace blockadj
+
+namespace blockadj {
+
+// ---- Listings -------------------------------------------------------------
+// (The HTML heading of every section, escribe_seccion_html, is a common
+// helper: escritura_informe.h.)
+
+// The projection-centre listing: one row per order entry (e >= 0 photograph
+// e, skipped when not computed; e < 0 navigation epoch ~e, never skipped;
+// without an order, row i is photograph i): prefix, name (width 9), X, Y, Z
+// (width 13), omega, phi, kappa x factor (width 11) by the angle convention
+// (0 the matrix itself, 1 its transpose, 2 the matrix with rows and columns
+// in the order third, first, second; the absolute factor with 1 and 2);
+// with mean heights, for photographs: H (width 11, dec_z - 2 decimals, never
+// below 0) and GSD = pixel x H / c (width 9), or "-" for a photograph without
+// observations; "   1" with the constant column; "   interp." or
+// "   extrap." after epochs with epoch marks. HTML: heading, <pre> block,
+// names escaped; text with the block marker: prefix + "-ccpp\n" first.
+void escribe_par_centros_informe(FlujoSalida* s, const TextosInforme& t, int32_t html, const char* prefijo,
+                                 const RegistroCentro* fotos, const RegistroCentro* epocas, uint32_t filas,
+                                 const int32_t* orden, int32_t convencion, const float* alturas, float tamano_pixel,
+                                 uint32_t dec_xy, uint32_t dec_z, double factor, uint32_t dec_ang,
+                                 int32_t columna_constante, int32_t marcas_epoca, int32_t marca_bloque);
+
+// The point listing: "    ", name (width 9), X, Y, Z (width 13), "   1"
+// with the constant column; with control marks a 6-character field (three
+// blanks and "X", "Y", "Z" or blanks for the controlled components), then
+// "  !" for a point seen in two photographs with at most one controlled
+// component and "  !!" for a point seen in one.
+void escribe_par_puntos_informe(FlujoSalida* s, const TextosInforme& t, int32_t html, const RegistroPunto* puntos,
+                                uint32_t n, const uint32_t* orden, uint32_t dec_xy, uint32_t dec_z,
+                                int32_t columna_constante, int32_t marcas_apoyo, const uint32_t* prefijo_rayos,
+                                const uint32_t* indice_apoyo, const RegistroPunto* apoyo, int32_t marca_bloque);
+
+// ---- GPS/INS set listings (text, or HTML with html not 0) ----------------
+// Sets: `n` calculated sets; numeros: per set the number printed minus 1;
+// fines: per set the exclusive end of its observations in `obs`. Angle
+// decimals 4 (factor above 50), 5 (above 5) or 6. A set with neither GPS nor
+// INS data prints nothing; a set without observations prints no range.
+void escribe_par_grupos(FlujoSalida* s, const TextosInforme& t, int32_t html, const GrupoNAV* sets, uint32_t n,
+                        const uint32_t* numeros, const uint32_t* fines, const ObservacionGPS* obs, uint32_t dec,
+                        double factor);
+// Precisions of the set parameters with their ratio to the value; INS
+// cofactors per INS group of order 3 x min(INS type, 2).
+void escribe_precisiones_grupos(FlujoSalida* s, const TextosInforme& t, int32_t html, const GrupoNAV* sets, uint32_t n,
+                                const uint32_t* numeros, const uint32_t* grupo_gps, const uint32_t* grupo_ins,
+                                const uint32_t* fines, const ObservacionGPS* obs, uint32_t dec,
+                                const double* var_despl, const double* var_deriva, const double* const* cof_ins,
+                                float factor, float sigma0);
+// Residuals of every observation with level marks (INS precision -127 = automatic).
+void escribe_res_gps_ins(FlujoSalida* s, const TextosInforme& t, int32_t html, const GrupoNAV* sets, uint32_t n,
+                         const uint32_t* numeros, const uint32_t* fines, const ObservacionGPS* obs,
+                         const float* res_gps, const float* norm_gps, const float* res_ins, const float* norm_ins,
+                         float factor, int32_t marcas, const float* niveles, uint32_t n_niveles, int32_t prec_gps,
+                         int32_t prec_ins);
+
+// ---- Matrices, levels and zones -------------------------------------------
+// Coordinates and rotation matrix of every computed centre and epoch (HTML:
+// epochs marked "(interp.)" or "(extrap.)" by their own flag).
+void escribe_par_matrices(FlujoSalida* s, const TextosInforme& t, int32_t html, const RegistroCentro* fotos,
+                          const RegistroCentro* epocas, uint32_t filas, const int32_t* orden, uint32_t dec_xy,
+                          uint32_t dec_z, uint32_t dec_matriz);
+// Proportions above each level (HTML); null groups left out; a group with no
+// residual prints "-".
+void escribe_niveles_html(FlujoSalida* s, const TextosInforme& t, const uint32_t* fotos, uint32_t n,
+                          const uint32_t* apoyo, const uint32_t* gps, const uint32_t* ins);
+// Zone means (HTML); decimals from the decade of |escala| / 14, 0 to 15;
+// 3 significant figures when the scale is 0 or not finite.
+void escribe_res_zonas_html(FlujoSalida* s, const TextosInforme& t, const ResiduosZonas* z, float escala,
+                            int32_t girada);
+// HTML warnings: nothing when every input is 0.
+void escribe_avisos_html(FlujoSalida* s, const TextosInforme& t, const RegistroEjecucion* r, int32_t leyenda,
+                         int32_t datum);
+void escribe_estadisticas_html(FlujoSalida* s, const TextosInforme& t, const CuentasAjuste* k, uint32_t obs_imagen,
+                               const CuentasAjuste* totales);
+void escribe_multiplicidad_html(FlujoSalida* s, const TextosInforme& t, const uint32_t* prefijo, uint32_t n);
 
 }  // namespace blockadj
