@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "modelo/modelo_bloque.h"
+#include "estado_modelo.h"
 #include "ordenaciones.h"
 #include "servicios_informes.h"
 

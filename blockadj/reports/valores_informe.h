@@ -11,7 +11,7 @@
 #pragma once
 #include <cstdint>
 
-#include "modelo/modelo_bloque.h"
+#include "estado_modelo.h"
 #include "registros_bloque.h"
 #include "servicios_informes.h"
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "modelo/modelo_bloque.h"
+#include "estado_modelo.h"
 #include "servicios_informes.h"
 
 using namespace blockadj;

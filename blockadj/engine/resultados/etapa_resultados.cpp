@@ -42,7 +42,7 @@ bool mismo_fichero(const char16_t* a, const char16_t* b) {
 }
 
 bool es_entrada(const EstadoAjuste& e, const char16_t* ruta) {
-  for (const char16_t* r : {e.a.fotogramas, e.a.aproximados, e.a.apoyo, e.a.gps, e.a.camara})
+  for (const char16_t* r : {e.argumentos.fotogramas, e.argumentos.aproximados, e.argumentos.apoyo, e.argumentos.gps, e.argumentos.camara})
     if (mismo_fichero(ruta, r)) return true;
   return false;
 }
@@ -71,25 +71,25 @@ void pon_reloj_informe(RelojInforme reloj) { g_reloj = reloj; }
 
 void vincula_valores_modelo(EstadoAjuste& e) {
   ValoresInforme& v = e.informe;
-  const DatosModelo& m = e.mod.m;
-  const DatosDatum& d = e.mod.d;
-  const DatosNavegacion& nav = e.mod.nav;
+  const DatosModelo& m = e.modelo.bloque;
+  const DatosDatum& d = e.modelo.datum;
+  const DatosNavegacion& nav = e.modelo.navegacion;
   v.centros_ajustados = m.centros;
   v.n_centros_ajustados = m.n_centros;
   v.orden_centros = m.orden_centros;
   if (v.orden_listado == nullptr) v.n_listado = m.n_centros;
-  if (e.mod.si.epocas != nullptr && v.centros_navegacion == nullptr) {
-    v.centros_navegacion = e.mod.si.epocas;
-    v.n_centros_navegacion = e.mod.si.n_epocas;
+  if (e.modelo.sistema_interno.epocas != nullptr && v.centros_navegacion == nullptr) {
+    v.centros_navegacion = e.modelo.sistema_interno.epocas;
+    v.n_centros_navegacion = e.modelo.sistema_interno.n_epocas;
   }
   v.puntos_ajustados = m.puntos;
   v.n_puntos_ajustados = m.n_puntos;
   v.orden_puntos = m.orden_puntos;
-  v.puntos_apoyo = e.apy.puntos.datos;
-  v.n_apoyo = e.apy.puntos.n;
+  v.puntos_apoyo = e.apoyo.puntos.datos;
+  v.n_apoyo = e.apoyo.puntos.n;
   v.indice_apoyo = d.PuntosM_a_puntosA;
-  v.puntos_control = e.apy.control;
-  v.n_control = e.apy.n_control;
+  v.puntos_control = e.apoyo.control;
+  v.n_control = e.apoyo.n_control;
   v.indice_control = d.puntosC_a_PuntosM;
   v.con_apoyo = d.cuentas.apoyo != 0;
   v.apoyo_variable = (e.opciones & kOpcionApoyoPesado) != 0;
@@ -118,19 +118,19 @@ void vincula_valores_modelo(EstadoAjuste& e) {
   v.n_grupos_ins = nav.n_grupos_ins;
   v.cuentas_calculadas = d.cuentas;
   CuentasAjuste& t = v.cuentas_totales;
-  t.fotos = e.f.n_fotos;
-  t.puntos = e.f.n_puntos;
-  t.apoyo = e.apy.puntos.n;
-  t.grupos_gps = e.gps.sets_gps;
-  t.obs_gps = e.gps.obs_gps;
-  t.grupos_ins = e.gps.sets_ins;
-  t.obs_ins = e.gps.obs_ins;
+  t.fotos = e.fotogramas.n_fotos;
+  t.puntos = e.fotogramas.n_puntos;
+  t.apoyo = e.apoyo.puntos.n;
+  t.grupos_gps = e.gps_ins.sets_gps;
+  t.obs_gps = e.gps_ins.obs_gps;
+  t.grupos_ins = e.gps_ins.sets_ins;
+  t.obs_ins = e.gps_ins.obs_ins;
   v.n_parametros_autocal = v.correcciones_autocal != nullptr ? v.n_parametros_autocal : 0;
 }
 
 bool prepara_estadisticas_informe(EstadoAjuste& e) {
   ValoresInforme& v = e.informe;
-  const OpcionesSalida* o = e.a.salida;
+  const OpcionesSalida* o = e.argumentos.salida;
   uint32_t ficheros = o->ficheros;
   bool informe = (ficheros & (kBitInf | kBitHtml)) != 0;
   uint32_t n = v.n_puntos_ajustados;
@@ -191,7 +191,7 @@ bool prepara_estadisticas_informe(EstadoAjuste& e) {
 }
 
 void prepara_contexto_informe(EstadoAjuste& e, ContextoInforme* c) {
-  const ArgumentosAjuste& a = e.a;
+  const ArgumentosAjuste& a = e.argumentos;
   c->v = &e.informe;
   c->salida = a.salida;
   c->registro = e.registro;
@@ -250,7 +250,7 @@ void escribe_informe_fallido(EstadoAjuste& e) {
   FlujoSalida s{};
   toopen_mixed(&s, ruta);
   const uint32_t* puntuacion = e.informe.puntuacion_apoyo;
-  escribe_informe_error(&s, textos_informe(e.idioma), &e.registro, puntuacion, e.apy.puntos.n, e.apy.puntos.datos);
+  escribe_informe_error(&s, textos_informe(e.idioma), &e.registro, puntuacion, e.apoyo.puntos.n, e.apoyo.puntos.datos);
   if (toclose_generic(&s) != 0) borra_si_fichero(ruta);
 }
 
@@ -271,10 +271,10 @@ bool escribe_ficheros_informe(EstadoAjuste& e, ContextoInforme& c) {
   c.nombre_trabajo = trabajo;
   for (uint32_t i = 0; i < kNumFicherosInforme; ++i) {
     const FicheroResultado& f = kFicherosInforme[i];
-    if (e.a.salida->ficheros & f.bit) escribe_fichero_resultado(e, f, c);
+    if (e.argumentos.salida->ficheros & f.bit) escribe_fichero_resultado(e, f, c);
     if (f.bit == kBitInf) {
       // After the text report, written or not, the TeX sources' language.
-      if (e.a.salida->idioma_tex == 0xFF) e.a.salida->idioma_tex = static_cast<uint8_t>(e.idioma);
+      if (e.argumentos.salida->idioma_tex == 0xFF) e.argumentos.salida->idioma_tex = static_cast<uint8_t>(e.idioma);
     }
   }
   c.nombre_trabajo = nullptr;

@@ -41,16 +41,19 @@ void crea_niveles(char16_t* ruta) {
 }  // namespace
 
 bool prepara_nombres_salida(EstadoAjuste& e, NombresSalida* n) {
-  n->ruta = e.a.fotogramas;
-  posiciones_base(n->ruta, &n->fin_tallo, &n->inicio_nombre);
-  n->capacidad = size_t{n->fin_tallo} + kSufijoMaximo + 1;
+  n->carpeta = e.nombres.carpeta;
+  n->n_carpeta = e.nombres.n_carpeta;
+  n->tallo = e.nombres.tallo;
+  n->n_tallo = e.nombres.n_tallo;
+  n->capacidad = size_t{n->n_carpeta} + n->n_tallo + kSufijoMaximo + 1;
   n->buffer = static_cast<char16_t*>(reserva(e, n->capacidad * sizeof(char16_t)));
   return n->buffer != nullptr;
 }
 
 const char16_t* ruta_resultado(NombresSalida& n, const char16_t* sufijo) {
-  std::memcpy(n.buffer, n.ruta, size_t{n.fin_tallo} * sizeof(char16_t));
-  size_t k = n.fin_tallo;
+  std::memcpy(n.buffer, n.carpeta, size_t{n.n_carpeta} * sizeof(char16_t));
+  std::memcpy(n.buffer + n.n_carpeta, n.tallo, size_t{n.n_tallo} * sizeof(char16_t));
+  size_t k = size_t{n.n_carpeta} + n.n_tallo;
   for (size_t i = 0; sufijo[i] != 0 && i < kSufijoMaximo && k + 1 < n.capacidad; ++i) n.buffer[k++] = sufijo[i];
   n.buffer[k] = 0;
   return n.buffer;
@@ -59,14 +62,14 @@ const char16_t* ruta_resultado(NombresSalida& n, const char16_t* sufijo) {
 void nombre_trabajo(const NombresSalida& n, char16_t* out, size_t capacidad) {
   if (capacidad == 0) return;
   size_t k = 0;
-  for (uint32_t i = n.inicio_nombre; i < n.fin_tallo && k + 1 < capacidad; ++i) out[k++] = n.ruta[i];
+  for (uint32_t i = 0; i < n.n_tallo && k + 1 < capacidad; ++i) out[k++] = n.tallo[i];
   out[k] = 0;
 }
 
 void carpeta_fotogramas(const NombresSalida& n, char16_t* out, size_t capacidad) {
   if (capacidad == 0) return;
   size_t k = 0;
-  for (uint32_t i = 0; i < n.inicio_nombre && k + 1 < capacidad; ++i) out[k++] = n.ruta[i];
+  for (uint32_t i = 0; i < n.n_carpeta && k + 1 < capacidad; ++i) out[k++] = n.carpeta[i];
   out[k] = 0;
 }
 

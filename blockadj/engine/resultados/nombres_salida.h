@@ -14,17 +14,18 @@ struct EstadoAjuste;
 
 // The output names of a run, derived once from the photographs path.
 struct NombresSalida {
-  const char16_t* ruta = nullptr;  // the photographs path (borrowed)
-  uint32_t fin_tallo = 0;          // stem = ruta[0, fin_tallo)
-  uint32_t inicio_nombre = 0;      // the file name's first unit
-  char16_t* buffer = nullptr;      // a path under construction
-  size_t capacidad = 0;            // units of buffer
+  const char16_t* carpeta = u"";  // the photographs folder, with its separator (the run's file names)
+  uint32_t n_carpeta = 0;
+  const char16_t* tallo = u"";    // the photographs file name without its extension
+  uint32_t n_tallo = 0;
+  char16_t* buffer = nullptr;     // a path under construction
+  size_t capacidad = 0;           // units of buffer
 };
 
 // Longest suffix the run writes (units, without the terminator).
 inline constexpr size_t kSufijoMaximo = 16;
 
-// Fills *n for the photographs path, its buffer from the run's memory.
+// Fills *n from the run's file names, its buffer from the run's memory.
 // False when the buffer cannot be allocated (out of memory).
 bool prepara_nombres_salida(EstadoAjuste& e, NombresSalida* n);
 // stem + suffix in n's buffer (a suffix longer than kSufijoMaximo is cut).
