@@ -113,8 +113,8 @@ int ruta_en_carpeta(const char16_t* carpeta, const char* nombre, const char16_t*
     if (*p == '/' || *p == '\\') return 1;
   bvtexto::TextoAcotado r(out, capacidad);
   r.agrega(carpeta).agrega_utf8(nombre).agrega(sufijo);
-  size_t esperado = longitud(carpeta) + longitud(sufijo);
-  if (r.longitud() < esperado + 1) {
+  // A text that filled the buffer may have been cut: refuse it.
+  if (r.longitud() + 1 >= capacidad) {
     out[0] = 0;
     return 2;
   }
