@@ -12,6 +12,7 @@
 #include "blockadj.h"
 #include "host_comandos.h"
 #include "opciones.h"
+#include "salida_trabajo.h"
 
 namespace host {
 namespace {
@@ -32,7 +33,7 @@ const char* const kClaves[] = {
 bool clave_conocida(const std::string& k) {
   for (const char* c : kClaves)
     if (k == c) return true;
-  return false;
+  return clave_de_salida(k);
 }
 
 std::string recorta(const std::string& s) {
@@ -160,11 +161,11 @@ int ejecuta_adjust(const Contexto& ctx, int argc, char** argv) {
   for (int i : {0, 3, 6}) niveles.niveles[i] = 0xFF;  // the run's own caps
   Sistema sistema{};
   OpcionesSalida salida{};
-  const char16_t mm[] = u"mm";
-  std::copy(mm, mm + 2, salida.unidad_foto);
-  std::copy(mm, mm + 2, salida.unidad_medida);
-  salida.unidad_terreno[0] = u'm';
-  salida.idioma_tex = 0xFF;
+  CarpetasSalida carpetas;
+  if (!lee_opciones_salida(t.claves, salida, carpetas, error)) {
+    std::fprintf(ctx.errores, "belvane adjust: %s\n", error.c_str());
+    return kSalidaUso;
+  }
   const float limites[] = {1.0f, 2.0f, 3.0f, NAN};  // residual levels in sigmas
 
   FlujoSalida log{};
@@ -200,6 +201,10 @@ const Comando kComandoAdjust = {
     "  sigma_gps_altimetrico, sigma_ins_omega_phi, sigma_ins_kappa   a-priori values (default automatic)\n"
     "  tipo_gps, tipo_ins (default 1), copias (marked copies: prm, pym, gpn), log, detalle_log,\n"
     "  modo, formato_fotogramas, formato_aproximados, formato_apoyo, formato_gps, tipo_camara, opcion_gps\n"
+    "  ficheros (result files: inf, html, std, ...; default inf, html, std),\n"
+    "  contenido_informe, contenido_estadisticas (sections; default todo), unidad_foto, unidad_camara,\n"
+    "  unidad_terreno, idioma_tex, decimales, carpeta_vexo, carpeta_patb, carpeta_imaster, carpeta_imc\n"
+    "  (docs/host.md lists the names)\n"
     "Progress texts go to standard error, the final message to standard output.\n"
     "Ctrl-C aborts the adjustment at its next check (a second Ctrl-C ends at once).\n"
     "\n"
