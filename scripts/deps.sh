@@ -8,6 +8,8 @@ pkgs=(cmake ninja-build g++ pkg-config python3
       clang libclang-rt-14-dev
       # test-only: independent references for the relative orientations
       libopencv-calib3d-dev libceres-dev
+      # test-only: an XML parser of its own for the orientation files
+      libxml2-utils
       # test-only: the HTML report in a real browser and an HTML checker
       chromium tidy fonts-dejavu-core)
 missing=()
