@@ -338,10 +338,12 @@ gboolean tecla_superior(GtkWidget*, GdkEventKey* e, gpointer) {
   const int vk = tecla_virtual(e->keyval);
   if (!vk) return FALSE;
   tecla_desde_fondo(e->type == GDK_KEY_PRESS ? WM_KEYDOWN : WM_KEYUP, vk, false);
-  // Keys for one of our own windows stop here; a control of the toolkit handles them too.
+  // With one of our own windows focused, the toolkit must not move the focus
+  // with Tab or the arrows; mnemonics and F10 (the menu bar) go on to it.
   auto cola = cola_propia();
   auto f = cola ? ventana(cola->foco) : nullptr;
-  return f && f->clase && f->clase->tipo == TipoClase::general;
+  const bool nuestra = f && f->clase && f->clase->tipo == TipoClase::general;
+  return nuestra && (vk == VK_TAB || (vk >= VK_LEFT && vk <= VK_DOWN));
 }
 
 gboolean cierre_superior(GtkWidget*, GdkEvent*, gpointer datos) {
