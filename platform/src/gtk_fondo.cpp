@@ -140,7 +140,8 @@ static void bv_lienzo_size_allocate(GtkWidget* w, GtkAllocation* a) {
     if (hv->clase && hv->clase->tipo == TipoClase::combo) ch = std::min(ch, std::max(minimo.height, 22));
     // An empty window is not shown at all (the toolkit cannot place a 0-pixel one).
     gtk_widget_set_child_visible(h, cw > 0 && ch > 0);
-    GtkAllocation ha{hv->rect.left, hv->rect.top, std::max(cw, 1), std::max(ch, 1)};
+    // Never below the widget's own minimum (what the style sheet leaves of it), or the toolkit complains.
+    GtkAllocation ha{hv->rect.left, hv->rect.top, std::max({cw, minimo.width, 1}), std::max({ch, minimo.height, 1})};
     gtk_widget_size_allocate(h, &ha);
   }
 }
@@ -164,7 +165,11 @@ static gboolean bv_lienzo_draw(GtkWidget* w, cairo_t* cr) {
     cairo_surface_flush(v->lienzo->superficie);
     cairo_set_source_surface(cr, v->lienzo->superficie, 0, 0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
+    // Only the surface's own rectangle: the context may reach beyond the window,
+    // and a source that ends there would clear what lies outside it.
+    cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(v->lienzo->superficie),
+                    cairo_image_surface_get_height(v->lienzo->superficie));
+    cairo_fill(cr);
     cairo_restore(cr);
   }
   return GTK_WIDGET_CLASS(bv_lienzo_parent_class)->draw(w, cr);

@@ -134,6 +134,18 @@ bool captura(const std::string& ruta) {
   return ejecuta("import -window root '" + ruta + "' 2>/dev/null") == 0;
 }
 
+uint32_t pixel_pantalla(int x, int y) {
+  bombea(100);
+  const std::string orden = "import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+                            " -depth 8 rgb:- 2>/dev/null";
+  FILE* f = popen(orden.c_str(), "r");
+  if (!f) return 0xFFFFFFFFu;
+  unsigned char b[3];
+  const size_t n = fread(b, 1, 3, f);
+  pclose(f);
+  return n == 3 ? uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 : 0xFFFFFFFFu;
+}
+
 void bombea(int ms) {
   const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   do {

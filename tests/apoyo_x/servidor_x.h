@@ -3,6 +3,7 @@
 // DISPLAY pointing at it; and helpers to drive it as a user would (xdotool)
 // and to take screenshots.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "bv_ventanas.h"
@@ -17,6 +18,8 @@ int ejecuta(const std::string& orden);
 int xdotool(const std::string& argumentos);
 // Saves a screenshot of the whole screen as PNG; true when written.
 bool captura(const std::string& ruta_png);
+// The colour (0x00BBGGRR) of a pixel of the screen as the X server shows it; 0xFFFFFFFF on failure.
+uint32_t pixel_pantalla(int x, int y);
 // Runs the calling thread's messages (and the display's events) for about `ms`
 // milliseconds, dispatching each one.
 void bombea(int ms);

@@ -203,6 +203,26 @@ TEST_F(Interfaz, PinturaYBitsDib) {
   EXPECT_EQ(m[0], UINT(WM_USER));
   EXPECT_EQ(m[1], UINT(WM_PAINT));
   EXPECT_FALSE(GetUpdateRect(a, nullptr, FALSE));
+
+  // On the screen: a window below another never clears it when it is drawn.
+  HWND arriba = hija(2, 100, 100, 60, 20), abajo = hija(3, 100, 120, 60, 20);
+  for (auto [h, pincel] : {std::pair{arriba, WHITE_BRUSH}, std::pair{abajo, GRAY_BRUSH}}) {
+    HDC d = GetDC(h);
+    RECT rr{0, 0, 60, 20};
+    FillRect(d, &rr, static_cast<HBRUSH>(GetStockObject(pincel)));
+    ReleaseDC(h, d);
+  }
+  // A control inside the lower window, as in the panel's strips.
+  CreateWindowExW(0, WC_BUTTONW, u"b", WS_CHILD | WS_VISIBLE, 2, 2, 30, 16, abajo, reinterpret_cast<HMENU>(1), nullptr,
+                  nullptr);
+  // The parent drawn again draws both children in one pass, the upper one first.
+  InvalidateRect(superior_, nullptr, FALSE);
+  prueba_x::bombea(100);
+  POINT pa{30, 10}, pb{50, 10};
+  ClientToScreen(arriba, &pa);
+  ClientToScreen(abajo, &pb);
+  EXPECT_EQ(prueba_x::pixel_pantalla(pa.x, pa.y), 0xFFFFFFu);
+  EXPECT_EQ(prueba_x::pixel_pantalla(pb.x, pb.y), 0x808080u);
 }
 
 TEST_F(Interfaz, RatonRuedaCapturaYTeclas) {
