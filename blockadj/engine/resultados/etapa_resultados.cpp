@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "BVcrt.h"
+#include "distorsion.h"
 #include "ejecucion.h"
 #include "nombres_salida.h"
 #include "ordenaciones.h"
@@ -190,6 +191,44 @@ bool prepara_estadisticas_informe(EstadoAjuste& e) {
   return true;
 }
 
+bool construye_camara_incremento(EstadoAjuste& e, Camara* camara) {
+  *camara = Camara{};
+  const ValoresInforme& v = e.informe;
+  const OpcionesAutocalibracion* o = e.argumentos.opciones_autocal;
+  if (v.n_parametros_autocal == 0 || v.correcciones_autocal == nullptr || o == nullptr) return true;
+  auto* area = static_cast<EntradaAreaCamara*>(reserva(e, 5 * sizeof(EntradaAreaCamara)));
+  if (area == nullptr) return false;
+  for (int i = 0; i < 4; ++i) area[i] = EntradaAreaCamara{static_cast<uint64_t>(i + 1), v.ventana_fotocoordenadas[i], {}};
+  area[4] = EntradaAreaCamara{};
+  camara->area = area;
+  camara->marcas = kCamaraArea;
+  for (uint32_t i = 0; i < v.n_centros_ajustados; ++i) {
+    const RegistroCentro& r = v.centros_ajustados[i];
+    if (r.marcas != 0 && r.nombre.foto != nullptr) {
+      camara->c = r.nombre.foto->distancia_principal;
+      break;
+    }
+  }
+  uint32_t k = 0;
+  if (o->focal && k < v.n_parametros_autocal) ++k;  // carried by the adjusted principal distance
+  if (o->punto_principal_x || o->punto_principal_y) camara->marcas |= kCamaraPuntoAjustado;
+  if (o->punto_principal_x && k < v.n_parametros_autocal) camara->xp = v.correcciones_autocal[k++];
+  if (o->punto_principal_y && k < v.n_parametros_autocal) camara->yp = v.correcciones_autocal[k++];
+  static_assert(sizeof(DescripcionAutocalibracion) == sizeof(OpcionesAutocalibracion) - 4);
+  std::memcpy(&camara->autocalibracion, &o->radio, sizeof(DescripcionAutocalibracion));
+  for (int m = 0; m < 4; ++m) {
+    uint32_t mascara = o->mascaras[m];
+    if (mascara == 0) continue;
+    auto* t = static_cast<float*>(reserva(e, kTerminosPorArray * sizeof(float)));
+    if (t == nullptr) return false;
+    for (uint32_t b = 0; b < kTerminosPorArray; ++b)
+      t[b] = (mascara & (1u << b)) && k < v.n_parametros_autocal ? v.correcciones_autocal[k++] : 0.0f;
+    camara->terminos[m] = t;
+    camara->marcas |= 8u << m;
+  }
+  return true;
+}
+
 void prepara_contexto_informe(EstadoAjuste& e, ContextoInforme* c) {
   const ArgumentosAjuste& a = e.argumentos;
   c->v = &e.informe;
@@ -260,6 +299,9 @@ Fin fase_ficheros_resultado(EstadoAjuste& e) {
   if (!prepara_estadisticas_informe(e)) return Fin::kMemoria;
   ContextoInforme c;
   prepara_contexto_informe(e, &c);
+  static Camara incremento;  // lives until the run's end (its blocks are the run's)
+  if (!construye_camara_incremento(e, &incremento)) return Fin::kMemoria;
+  c.camara_incremento = incremento.marcas != 0 ? &incremento : nullptr;
   return escribe_ficheros_informe(e, c) ? Fin::kSigue : Fin::kMemoria;
 }
 
