@@ -373,8 +373,16 @@ gboolean configura_superior(GtkWidget*, GdkEventConfigure*, gpointer datos) {
   return FALSE;
 }
 
+// A new surface shows the dialog colour until the window paints it (a class
+// without a background never shows random pixels).
 cairo_surface_t* superficie(int w, int h) {
-  return cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(w, 0), std::max(h, 0));
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(w, 0), std::max(h, 0));
+  cairo_t* cr = cairo_create(s);
+  const DWORD c = GetSysColor(COLOR_BTNFACE);
+  cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return s;
 }
 
 }  // namespace
@@ -497,7 +505,8 @@ void fondo_coloca(Ventana& v, const RECT& antes) {
     cairo_t* cr = cairo_create(nueva);
     cairo_set_source_surface(cr, l->superficie, 0, 0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
+    cairo_rectangle(cr, 0, 0, std::min(w, ow), std::min(h, oh));
+    cairo_fill(cr);
     cairo_destroy(cr);
     cairo_surface_destroy(l->superficie);
     l->superficie = nueva;
