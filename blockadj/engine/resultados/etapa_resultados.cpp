@@ -229,6 +229,56 @@ bool construye_camara_incremento(EstadoAjuste& e, Camara* camara) {
   return true;
 }
 
+uint32_t decimales_camara_final(float sigma_foto, bool con_fichero, uint32_t decimales_camara) {
+  if (!con_fichero) return decimales_camara;
+  // One figure below a seventh of the photo sigma; 0 to 15 whatever the sigma (0, tiny, not finite).
+  float a = std::fabs(sigma_foto) / 7.0f;
+  if (!std::isfinite(a) || a <= 0) return decimales_camara;
+  double d = -std::floor(std::log10(a));
+  return d <= 0 ? 0u : d >= 15 ? 15u : static_cast<uint32_t>(d);
+}
+
+bool escribe_camaras(EstadoAjuste& e, const Camara& incremento, Camara* final_) {
+  const ValoresInforme& v = e.informe;
+  uint32_t ficheros = e.argumentos.salida->ficheros;
+  bool detalle = log_detalle(e, kLogFicheros);
+  // The increment camera (no file bit: written whenever the self-calibration has unknowns).
+  if (detalle) log_texto(e, "\tEscribiendo el fichero de cámara incremental del ajuste\n");
+  NombresSalida n;
+  if (!prepara_nombres_salida(e, &n)) return false;
+  const char16_t* ruta = ruta_resultado(n, u"_dif.int");
+  e.registro.palabras[35] |= es_entrada(e, ruta) ? kFlujoEscrituraProhibida
+                                                 : static_cast<uint32_t>(escribe_ficheroint(
+                                                       ruta, &incremento, v.decimales_camara, v.decimales_camara,
+                                                       e.argumentos.mensaje, e.idioma));
+  // The final camera: the camera file's combined with the increment, or the increment itself.
+  bool con_fichero = e.modelo.bloque.calibracionUtil != 0;
+  if (con_fichero) {
+    int32_t r = combina_internas(&e.camara.camara, &incremento, final_);
+    if (r == -2) return false;
+    if (!registra(e, final_->area)) return false;
+    for (float*& t : final_->terminos)
+      if (t != nullptr && !registra(e, t)) {
+        t = nullptr;
+        return false;
+      }
+  } else {
+    *final_ = incremento;
+  }
+  uint32_t D = decimales_camara_final(e.argumentos.sigmas->foto, con_fichero, v.decimales_camara);
+  if (detalle) log_texto(e, "\tEscribiendo el fichero de cámara final del ajuste\n");
+  if (ficheros & (1u << 24)) {
+    ruta = ruta_resultado(n, u"_ajs.int");
+    e.registro.palabras[27] |= es_entrada(e, ruta) ? kFlujoEscrituraProhibida
+                                                   : static_cast<uint32_t>(escribe_ficheroint(
+                                                         ruta, final_, D, v.decimales_camara, e.argumentos.mensaje,
+                                                         e.idioma));
+  }
+  // The calibration report source and the compact camera files (_int.tex,
+  // _int.ini, _int.cmr, _int.cam) join here.
+  return true;
+}
+
 void prepara_contexto_informe(EstadoAjuste& e, ContextoInforme* c) {
   const ArgumentosAjuste& a = e.argumentos;
   c->v = &e.informe;
@@ -299,9 +349,10 @@ Fin fase_ficheros_resultado(EstadoAjuste& e) {
   if (!prepara_estadisticas_informe(e)) return Fin::kMemoria;
   ContextoInforme c;
   prepara_contexto_informe(e, &c);
-  static Camara incremento;  // lives until the run's end (its blocks are the run's)
+  static Camara incremento, final_;  // live until the run's end (their blocks are the run's)
   if (!construye_camara_incremento(e, &incremento)) return Fin::kMemoria;
   c.camara_incremento = incremento.marcas != 0 ? &incremento : nullptr;
+  if (c.camara_incremento != nullptr && !escribe_camaras(e, incremento, &final_)) return Fin::kMemoria;
   return escribe_ficheros_informe(e, c) ? Fin::kSigue : Fin::kMemoria;
 }
 
