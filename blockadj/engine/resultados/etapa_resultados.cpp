@@ -11,6 +11,7 @@
 #include "BVcrt.h"
 #include "distorsion.h"
 #include "ejecucion.h"
+#include "camara_compacta.h"
 #include "nombres_salida.h"
 #include "ordenaciones.h"
 #include "servicios_informes.h"
@@ -274,8 +275,23 @@ bool escribe_camaras(EstadoAjuste& e, const Camara& incremento, Camara* final_) 
                                                          ruta, final_, D, v.decimales_camara, e.argumentos.mensaje,
                                                          e.idioma));
   }
-  // The calibration report source and the compact camera files (_int.tex,
-  // _int.ini, _int.cmr, _int.cam) join here.
+  CamaraCompacta compacta;
+  int32_t kpb = interna_kpb___Belvane(final_, &compacta, 0);
+  // The calibration report source (_int.tex, file bit 25) joins here.
+  if (kpb >= kSinCompacta) return true;  // no compact camera: its three files are not written
+  double angulos[3];
+  int32_t codigo = codigo_orientacion_ins(e, angulos);
+  const struct { uint32_t bit; int palabra; const char16_t* sufijo; } compactos[] = {
+      {1u << 27, 30, u"_int.ini"}, {1u << 28, 31, u"_int.cmr"}, {1u << 29, 32, u"_int.cam"}};
+  for (const auto& f : compactos) {
+    if (!(ficheros & f.bit)) continue;
+    ruta = ruta_resultado(n, f.sufijo);
+    int32_t r = es_entrada(e, ruta)                 ? static_cast<int32_t>(kFlujoEscrituraProhibida)
+                : f.palabra == 30                   ? escribe_int_ini(ruta, compacta, final_->marcas, codigo, angulos)
+                : f.palabra == 31                   ? escribe_ficheroint_cmr(ruta, &compacta, 0, 0)
+                                                    : escribe_ficheroint_Vexo(ruta, &compacta, 0, 0);
+    e.registro.palabras[f.palabra] |= static_cast<uint32_t>(r);
+  }
   return true;
 }
 
