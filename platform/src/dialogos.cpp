@@ -30,6 +30,8 @@ int espera_respuesta(GtkDialog* d, HWND dueno) {
                                       auto* e = static_cast<Estado*>(p);
                                       e->hecho = true;
                                       e->respuesta = r;
+                                      // Wakes the loop below, which may be waiting for a message.
+                                      PostMessageA(nullptr, WM_NULL, 0, 0);
                                     }),
                                     &estado);
   HWND superior = dueno ? superior_de(dueno) : nullptr;

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,22 +108,40 @@ class Visor : public ::testing::Test {
   // Opens a menu of the bar (English texts) and chooses its item: Down n times, then the extra keys.
   void menu(int x_entrada, int abajo, const std::string& resto = "Return") {
     en(x_entrada, 8, "click 1");
-    espera(300);
-    std::string t;
-    for (int i = 0; i < abajo; ++i) t += "Down ";
-    teclas(t + resto);
+    espera(400);
+    for (int i = 0; i < abajo; ++i) teclas("Down");
+    std::istringstream r(resto);
+    for (std::string k; r >> k;) {
+      teclas(k);
+      espera(150);
+    }
   }
-  // The file dialog (found by its title): the path typed over the proposal, then Return.
+  // The file dialog (found by its title), showing the viewer's folder: the file
+  // name typed (over the proposal when saving; as a search of the list when
+  // opening), then Return. Only names: a typed path would open the toolkit's
+  // completion list, which takes the keys.
   void dialogo(const std::string& ruta, bool guardar, const std::string& titulo = "") {
+    const std::string nombre = fs::path(ruta).filename().string();
     const std::string t = !titulo.empty() ? titulo : guardar ? "Save the graphic" : "Open a graphic";
     ASSERT_FALSE(lee_orden("timeout 10 xdotool search --sync --onlyvisible --name '" + t + "' | tail -1").empty())
         << "no dialog " << t;
     espera(700);
     if (guardar) teclas("ctrl+a");
-    escribe(ruta);
+    escribe(nombre);
     espera(400);
     teclas("Return");
-    espera(900);
+    // Until the dialog has gone.
+    for (int i = 0; i < 50 && !lee_orden("xdotool search --onlyvisible --name '" + t + "' 2>/dev/null").empty(); ++i)
+      espera(100);
+    espera(500);
+  }
+  // Whether a file appears within a few seconds.
+  static bool aparece(const std::string& ruta) {
+    for (int i = 0; i < 30; ++i) {
+      if (fs::exists(ruta)) return true;
+      espera(100);
+    }
+    return false;
   }
   Imagen captura(const std::string& nombre) {
     const std::string png = prueba_x::carpeta_salida() + "/visor_" + nombre + ".png";
@@ -243,7 +262,7 @@ TEST_F(Visor, CadaOrdenDelMenu) {
   // File 4: save the configuration in force.
   menu(kArchivo, 4);
   dialogo(cfg, true);
-  EXPECT_TRUE(fs::exists(cfg));
+  EXPECT_TRUE(aparece(cfg));
   // File 3: open it again (same name as the one in force: it replaces it).
   menu(kArchivo, 3);
   dialogo(cfg, false);
@@ -253,7 +272,7 @@ TEST_F(Visor, CadaOrdenDelMenu) {
   dialogo(ps, true);
   teclas("Return");
   espera(800);
-  ASSERT_TRUE(fs::exists(ps));
+  ASSERT_TRUE(aparece(ps));
   std::ifstream f(ps);
   std::string cabecera;
   std::getline(f, cabecera);
@@ -267,7 +286,7 @@ TEST_F(Visor, CadaOrdenDelMenu) {
   // File 6, Export, Dxf.
   menu(kArchivo, 6, "Right Down Return");
   dialogo(dxf, true);
-  ASSERT_TRUE(fs::exists(dxf));
+  ASSERT_TRUE(aparece(dxf));
   std::ifstream g(dxf);
   const std::string todo((std::istreambuf_iterator<char>(g)), {});
   EXPECT_NE(todo.find("EOF"), std::string::npos);
