@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "BVcrt.h"
 #include "ajuste_prueba.h"
 #include "ejecucion.h"
 #include "resultados/etapa_resultados.h"
@@ -76,6 +77,53 @@ TEST(MuestraInformes, ReportsOfTheSampleBlockInEachLanguage) {
     EXPECT_EQ(std::string(b, n), "OK\n") << idioma;
   }
   if (std::getenv("BELVANE_CONSERVA_MUESTRA") == nullptr) fs::remove_all(d);  // set it to look at the files
+}
+
+uint64_t g_antes_de_la_etapa = 0;
+
+void cuenta_y_escribe(EstadoAjuste& e, int fase) {
+  if (fase != 5) return;
+  g_antes_de_la_etapa = bvcrt_cuenta_asignaciones();
+  g_fin = fase_ficheros_resultado(e);
+}
+
+TEST(MuestraInformes, EachAllocationOfTheStageFailedInTurn) {
+  // Every allocation of the result-file stage fails in turn: the stage ends
+  // with the out-of-memory exit and nothing leaks (under ASan).
+  fs::path d = fs::temp_directory_path() / ("muestra_memoria_" + std::to_string(::getpid()));
+  fs::create_directories(d);
+  for (const char* f : {"bloque.fot", "bloque.int", "bloque.apr", "bloque.apy", "bloque.gps"})
+    fs::copy_file(fs::path(BELVANE_SOURCE_DIR) / "examples" / "bloque" / f, d / f, fs::copy_options::overwrite_existing);
+  auto ejecuta = [&](uint64_t falla) {
+    prueba::Ajuste a;
+    a.fotogramas = prueba::u16((d / "bloque.fot").string());
+    a.aproximados = prueba::u16((d / "bloque.apr").string());
+    a.apoyo = prueba::u16((d / "bloque.apy").string());
+    a.gps = prueba::u16((d / "bloque.gps").string());
+    a.camara = prueba::u16((d / "bloque.int").string());
+    a.con_apoyo = a.con_gps = a.con_camara = true;
+    a.salida.ficheros = (1u << 3) | (1u << 16) | (1u << 17);
+    a.salida.contenido_informe = 0x1FF003F;
+    pon_observador_fase(cuenta_y_escribe);
+    bvcrt_falla_asignacion(falla, 0);
+    int32_t r = a.ejecuta();
+    bvcrt_falla_asignacion(0, 0);
+    pon_observador_fase(nullptr);
+    return std::pair{r, a.texto()};
+  };
+  ejecuta(0);
+  uint64_t inicio = g_antes_de_la_etapa;
+  ASSERT_GT(inicio, 0u);
+  for (uint64_t k = inicio + 1;; ++k) {
+    auto [r, texto] = ejecuta(k);
+    if (g_fin == Fin::kSigue) {
+      EXPECT_EQ(r, kAjusteNoDisponible);
+      break;  // no allocation of the stage was left to fail
+    }
+    EXPECT_EQ(g_fin, Fin::kMemoria) << k;
+    ASSERT_LT(k, inicio + 200) << "the stage should need only a few allocations";
+  }
+  fs::remove_all(d);
 }
 
 }  // namespace
