@@ -79,12 +79,14 @@ TEST(MuestraInformes, ReportsOfTheSampleBlockInEachLanguage) {
   if (std::getenv("BELVANE_CONSERVA_MUESTRA") == nullptr) fs::remove_all(d);  // set it to look at the files
 }
 
-uint64_t g_antes_de_la_etapa = 0;
+uint64_t g_falla = 0;
 
-void cuenta_y_escribe(EstadoAjuste& e, int fase) {
+void escribe_fallando(EstadoAjuste& e, int fase) {
   if (fase != 5) return;
-  g_antes_de_la_etapa = bvcrt_cuenta_asignaciones();
+  // Counting restarts here: the g_falla-th allocation of the stage itself fails.
+  bvcrt_falla_asignacion(g_falla, 0);
   g_fin = fase_ficheros_resultado(e);
+  bvcrt_falla_asignacion(0, 0);
 }
 
 TEST(MuestraInformes, EachAllocationOfTheStageFailedInTurn) {
@@ -94,7 +96,7 @@ TEST(MuestraInformes, EachAllocationOfTheStageFailedInTurn) {
   fs::create_directories(d);
   for (const char* f : {"bloque.fot", "bloque.int", "bloque.apr", "bloque.apy", "bloque.gps"})
     fs::copy_file(fs::path(BELVANE_SOURCE_DIR) / "examples" / "bloque" / f, d / f, fs::copy_options::overwrite_existing);
-  auto ejecuta = [&](uint64_t falla) {
+  for (g_falla = 1;; ++g_falla) {
     prueba::Ajuste a;
     a.fotogramas = prueba::u16((d / "bloque.fot").string());
     a.aproximados = prueba::u16((d / "bloque.apr").string());
@@ -104,24 +106,16 @@ TEST(MuestraInformes, EachAllocationOfTheStageFailedInTurn) {
     a.con_apoyo = a.con_gps = a.con_camara = true;
     a.salida.ficheros = (1u << 3) | (1u << 16) | (1u << 17);
     a.salida.contenido_informe = 0x1FF003F;
-    pon_observador_fase(cuenta_y_escribe);
-    bvcrt_falla_asignacion(falla, 0);
+    pon_observador_fase(escribe_fallando);
     int32_t r = a.ejecuta();
-    bvcrt_falla_asignacion(0, 0);
     pon_observador_fase(nullptr);
-    return std::pair{r, a.texto()};
-  };
-  ejecuta(0);
-  uint64_t inicio = g_antes_de_la_etapa;
-  ASSERT_GT(inicio, 0u);
-  for (uint64_t k = inicio + 1;; ++k) {
-    auto [r, texto] = ejecuta(k);
+    EXPECT_EQ(r, kAjusteNoDisponible);
     if (g_fin == Fin::kSigue) {
-      EXPECT_EQ(r, kAjusteNoDisponible);
+      EXPECT_GT(g_falla, 1u) << "the stage allocates at least its names";
       break;  // no allocation of the stage was left to fail
     }
-    EXPECT_EQ(g_fin, Fin::kMemoria) << k;
-    ASSERT_LT(k, inicio + 200) << "the stage should need only a few allocations";
+    EXPECT_EQ(g_fin, Fin::kMemoria) << g_falla;
+    ASSERT_LT(g_falla, 200u) << "the stage should need only a few allocations";
   }
   fs::remove_all(d);
 }
