@@ -357,4 +357,15 @@ TEST(EtapaResultados, ReportStatisticsOfTheStage) {
   EXPECT_EQ(v.precisiones_medianas.dos_planimetrico, b.v.precisiones_medianas.dos_planimetrico);
 }
 
+TEST(EtapaResultados, PixelSizeFromTheCameraRelation) {
+  Ejecucion x("/tmp/bloque.fot");
+  vincula_valores_modelo(x.e);
+  EXPECT_EQ(x.e.informe.tamano_pixel, 1.0f);  // no camera relation: 1
+  x.e.informe = ValoresInforme{};
+  x.e.camara.camara.marcas = kCamaraMedida;
+  x.e.camara.unidad_medida = 0.009f;
+  vincula_valores_modelo(x.e);
+  EXPECT_EQ(x.e.informe.tamano_pixel, 0.009f);
+}
+
 }  // namespace

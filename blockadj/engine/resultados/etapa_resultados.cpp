@@ -93,6 +93,9 @@ void vincula_valores_modelo(EstadoAjuste& e) {
     v.centros_navegacion = e.modelo.sistema_interno.epocas;
     v.n_centros_navegacion = e.modelo.sistema_interno.n_epocas;
   }
+  // The pixel size of the camera in photo-coordinate units: its measurement unit, 1 without a relation.
+  if (v.tamano_pixel == 1.0f && (e.camara.camara.marcas & kCamaraMedida) && e.camara.unidad_medida > 0)
+    v.tamano_pixel = e.camara.unidad_medida;
   llena(v.puntos_ajustados, m.puntos);
   llena(v.n_puntos_ajustados, m.n_puntos);
   llena(v.orden_puntos, m.orden_puntos);
