@@ -280,7 +280,11 @@ bool escribe_camaras(EstadoAjuste& e, const Camara& incremento, Camara* final_) 
   } else {
     *final_ = incremento;
   }
-  uint32_t D = decimales_camara_final(e.argumentos.sigmas->foto, con_fichero, v.decimales_camara);
+  // The photo sigma is in the measurements' unit (pixels with a relation): in
+  // photo units it decides the decimals of the camera values.
+  float sigma = e.argumentos.sigmas->foto;
+  if ((e.camara.camara.marcas & kCamaraMedida) && e.camara.unidad_medida > 0) sigma *= e.camara.unidad_medida;
+  uint32_t D = decimales_camara_final(sigma, con_fichero, v.decimales_camara);
   if (detalle) log_texto(e, "\tEscribiendo el fichero de cámara final del ajuste\n");
   if (ficheros & (1u << 24)) {
     ruta = ruta_resultado(n, u"_ajs.int");
