@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "BVcrt.h"
+#include "calibrep.h"
 #include "distorsion.h"
 #include "ejecucion.h"
 #include "camara_compacta.h"
@@ -92,6 +93,9 @@ void vincula_valores_modelo(EstadoAjuste& e) {
     v.centros_navegacion = e.modelo.sistema_interno.epocas;
     v.n_centros_navegacion = e.modelo.sistema_interno.n_epocas;
   }
+  // The pixel size of the camera in photo-coordinate units: its measurement unit, 1 without a relation.
+  if (v.tamano_pixel == 1.0f && (e.camara.camara.marcas & kCamaraMedida) && e.camara.unidad_medida > 0)
+    v.tamano_pixel = e.camara.unidad_medida;
   llena(v.puntos_ajustados, m.puntos);
   llena(v.n_puntos_ajustados, m.n_puntos);
   llena(v.orden_puntos, m.orden_puntos);
@@ -276,7 +280,11 @@ bool escribe_camaras(EstadoAjuste& e, const Camara& incremento, Camara* final_) 
   } else {
     *final_ = incremento;
   }
-  uint32_t D = decimales_camara_final(e.argumentos.sigmas->foto, con_fichero, v.decimales_camara);
+  // The photo sigma is in the measurements' unit (pixels with a relation): in
+  // photo units it decides the decimals of the camera values.
+  float sigma = e.argumentos.sigmas->foto;
+  if ((e.camara.camara.marcas & kCamaraMedida) && e.camara.unidad_medida > 0) sigma *= e.camara.unidad_medida;
+  uint32_t D = decimales_camara_final(sigma, con_fichero, v.decimales_camara);
   if (detalle) log_texto(e, "\tEscribiendo el fichero de cámara final del ajuste\n");
   if (ficheros & (1u << 24)) {
     ruta = ruta_resultado(n, u"_ajs.int");
@@ -287,7 +295,18 @@ bool escribe_camaras(EstadoAjuste& e, const Camara& incremento, Camara* final_) 
   }
   CamaraCompacta compacta;
   int32_t kpb = interna_kpb___Belvane(final_, &compacta, 0);
-  // The calibration report source (_int.tex, file bit 25) joins here.
+  if (ficheros & (1u << 25)) {
+    if (detalle) log_texto(e, "\tEscribiendo el fichero de generación del informe pdf de la calibración\n");
+    char16_t trabajo[kBvRutaMax];
+    nombre_trabajo(n, trabajo, kBvRutaMax);
+    ruta = ruta_resultado(n, u"_int.tex");
+    const OpcionesSalida* o = e.argumentos.salida;
+    e.registro.palabras[28] |=
+        es_entrada(e, ruta) ? kFlujoEscrituraProhibida
+                            : static_cast<uint32_t>(escribe_informe_calibracion(
+                                  ruta, e.idioma, final_, trabajo, o->unidad_foto, o->unidad_medida, D,
+                                  v.decimales_camara, v.n_observaciones, v.sigma0_final * v.sigma0_final));
+  }
   if (kpb >= kSinCompacta) return true;  // no compact camera: its three files are not written
   double angulos[3];
   int32_t codigo = codigo_orientacion_ins(e, angulos);
