@@ -132,23 +132,34 @@ TEST_F(Widgetbase, MenuEjecutaSoloLoActivo) {
   EXPECT_EQ(pulsado, 1);
 }
 
+HWND prompt_activo = nullptr;
+WPARAM tecla_prompt = 0;
+
 TEST_F(Widgetbase, PromptModalAceptaYCancela) {
   WPrompt w;
   ASSERT_EQ(w.Crea(marco_.hwnd, WS_EX_TOOLWINDOW, 0x80C80000u, 120, 120, 180, 140), 0);
   w.update_idioma(1);
-  int resultado = 0;
-  SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
-    KillTimer(nullptr, id);
-    prueba_x::ejecuta("xdotool key Return");
-  });
-  resultado = w.Show();
-  EXPECT_EQ(resultado, IDOK);
-  SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
-    KillTimer(nullptr, id);
-    prueba_x::ejecuta("xdotool key Escape");
-  });
+  prompt_activo = w.hwnd;
+  // The key arrives while the prompt's own loop runs (posted, so no window
+  // manager focus is needed); a later close ends it whatever happens.
+  auto pulsa = [](WPARAM tecla) {
+    tecla_prompt = tecla;
+    SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
+      KillTimer(nullptr, id);
+      PostMessageA(prompt_activo, WM_KEYDOWN, tecla_prompt, 1);
+    });
+    SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR id, DWORD) {
+      KillTimer(nullptr, id);
+      PostMessageA(prompt_activo, WM_CLOSE, 0, 0);
+    });
+  };
+  pulsa(VK_RETURN);
+  EXPECT_EQ(w.Show(), IDOK);
+  pulsa(VK_ESCAPE);
   EXPECT_EQ(w.Show(), IDCANCEL);
   EXPECT_TRUE(IsWindowEnabled(marco_.hwnd)) << "the owner is enabled again";
+  EXPECT_FALSE(IsWindowVisible(w.hwnd));
+  prueba_x::bombea(100);
 }
 
 TEST(WidgetbaseSinVentanas, TextosYCursores) {
