@@ -433,3 +433,9 @@ enum { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 // A modal box owned by `dueno`; messages of the thread go on being dispatched
 // while it is shown. Returns the button pressed (IDOK, IDCANCEL, ...); 0 without a display.
 BV_EXPORT int MessageBoxW(HWND dueno, const char16_t* texto, const char16_t* titulo, UINT tipo);
+// For tests: with a non-zero answer, MessageBoxW shows nothing and returns it
+// at once; every box is counted and its text kept (bv_ultima_caja copies the
+// last one, terminated, and returns the count of boxes so far). 0 restores
+// real boxes.
+BV_EXPORT void bv_cajas_automaticas(int respuesta);
+BV_EXPORT unsigned bv_ultima_caja(char16_t* texto, int capacidad);

@@ -4,7 +4,10 @@
 // posted and sent messages keep being served, as with any modal loop.
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "fondo.h"
@@ -14,6 +17,10 @@ using namespace bvplataforma;
 namespace {
 
 std::atomic<DWORD> ultimo_error{0};
+std::atomic<int> respuesta_automatica{0};
+std::mutex cerrojo_cajas;
+std::u16string ultima_caja;
+unsigned cajas = 0;
 
 GtkWindow* ventana_dueno(HWND dueno) {
   auto v = ventana(superior_de(dueno));
@@ -135,7 +142,25 @@ BOOL dialogo_fichero(OPENFILENAMEW* o, bool guardar) {
 
 }  // namespace
 
+BV_EXPORT void bv_cajas_automaticas(int respuesta) { respuesta_automatica = respuesta; }
+
+BV_EXPORT unsigned bv_ultima_caja(char16_t* texto, int capacidad) {
+  std::lock_guard<std::mutex> l(cerrojo_cajas);
+  if (texto && capacidad > 0) {
+    const size_t k = std::min(ultima_caja.size(), size_t(capacidad - 1));
+    ultima_caja.copy(texto, k);
+    texto[k] = 0;
+  }
+  return cajas;
+}
+
 BV_EXPORT int MessageBoxW(HWND dueno, const char16_t* texto, const char16_t* titulo, UINT tipo) {
+  {
+    std::lock_guard<std::mutex> l(cerrojo_cajas);
+    ++cajas;
+    ultima_caja = texto ? texto : u"";
+  }
+  if (const int r = respuesta_automatica.load()) return r;
   if (!fondo_en_hilo_interfaz()) return 0;
   GtkMessageType mt = GTK_MESSAGE_OTHER;
   switch (tipo & 0xF0) {

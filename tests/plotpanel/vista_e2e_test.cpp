@@ -24,6 +24,8 @@
 
 #include "servidor_x.h"
 
+extern "C" const char* __lsan_default_suppressions();
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -73,9 +75,14 @@ class Visor : public ::testing::Test {
   void lanza(const std::vector<std::string>& extra, const std::string& nombre = "^Belvane \xE2\x80\x93") {
     std::vector<std::string> args = {BELVANE_EXE, "--lang", "en", "view", "--size", "900x650"};
     args.insert(args.end(), extra.begin(), extra.end());
+    // Under the leak checker, the program gets the toolkit's process-lifetime caches to ignore too.
+    const std::string supresiones = carpeta_ + "/lsan.supp";
+    std::ofstream(supresiones) << __lsan_default_suppressions();
+    const std::string lsan = "suppressions=" + supresiones + ":print_suppressions=0";
     pid_ = fork();
     if (pid_ == 0) {
       prctl(PR_SET_PDEATHSIG, SIGTERM);
+      setenv("LSAN_OPTIONS", lsan.c_str(), 1);
       if (chdir(carpeta_.c_str()) != 0) _exit(126);
       std::vector<char*> v;
       for (auto& a : args) v.push_back(const_cast<char*>(a.c_str()));
