@@ -291,3 +291,37 @@ TEST(Vista, ElementosCercanos) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names are drawn for the classes of the second set only.
+TEST(Vista, NombresDeLasClasesRotuladas) {
+  strGra_Graficoenmemoria* gr = gra_nuevo(3, nullptr, 0, 0);
+  const double a[] = {0, 0, 0}, b[] = {100, 0, 0};
+  gra_anade_elemento(gr, 0x1000, kGraFormaPunto, "MMMM", 1, a, nullptr);
+  gra_anade_elemento(gr, 0x2000, kGraFormaPunto, "WWWW", 1, b, nullptr);
+  Montaje m(gr, 300, 100);
+  ConfiguracionGrafico* c = configuracion_en_uso(m.g);
+  auto tinta = [&](double X, double Y) {
+    // Pixels right of and above the point, where its name goes.
+    int32_t x, y;
+    m.ventana_de(X, Y, &x, &y);
+    int n = 0;
+    for (int32_t j = y - 20; j < y - 2; ++j)
+      for (int32_t i = x + 6; i < x + 50; ++i)
+        if (i >= 0 && j >= 0 && i < m.v.ancho && j < m.v.alto && m.pixel(i, j) != 0) ++n;
+    return n;
+  };
+  m.todo();
+  EXPECT_EQ(tinta(0, 0), 0);
+  conjunto_inserta(&c->datos->rotulados, 1);
+  m.todo();
+  EXPECT_GT(tinta(0, 0), 20);
+  EXPECT_EQ(tinta(100, 0), 0);
+}
+
+}  // namespace
+
+// cairo and fontconfig keep their font caches until the process ends, which
+// LeakSanitizer would report after the tests that draw names.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libcairo.so\n"; }

@@ -40,7 +40,11 @@ class ListaOpciones {
   uint32_t elemento(uint32_t i) const { return nodos_[i].elemento; }
   uint32_t tipo(uint32_t i) const { return nodos_[i].tipo; }
   uint32_t valor(uint32_t i) const { return nodos_[i].valor; }
-  void pon_tipo(uint32_t i, uint32_t t) { nodos_[i].tipo = t; }
+  // Sets node i's kind; kind 0 (drawn without options) also clears its value.
+  void pon_tipo(uint32_t i, uint32_t t) {
+    nodos_[i].tipo = t;
+    if (t == kOpcionSinOpciones) nodos_[i].valor = 0;
+  }
   uint32_t tamano() const { return n_; }
   uint32_t capacidad() const { return cap_; }
   bool vacia() const { return n_ == 0; }
