@@ -34,16 +34,14 @@ Pintor::Pintor(const strGra_GraficoCompleto& g, const Gra_Vista* v, const strGra
   for (const strGra_LinkedOpcionE* o = opciones; o != nullptr; o = o->siguiente)
     if (o->tipo == kOpcionSeleccion && (o->valor == kValorSeleccionado || o->valor == kValorCandidato))
       opcion_[o->elemento] = o->valor;
-  if (v != nullptr && v->interno != nullptr) margen_vector_ = margen_vectores(*v->interno, configuracion_, grafico_);
-  // Names drawn: the widest one decides how far to the left an element may
-  // lie and still put its name into a rectangle.
-  if (datos_ != nullptr && datos_->rotulados.n > 0) {
+  if (v != nullptr && v->interno != nullptr) {
+    margen_vector_ = margen_vectores(*v->interno, configuracion_);
+    // Names drawn: the widest one decides how far to the left an element may
+    // lie and still put its name into a rectangle.
     size_t largo = 0;
-    for (uint64_t i = 0; i < grafico_->n_elementos; ++i) {
-      const char* n = gra_nombre(grafico_, i);
-      if (n != nullptr && rotulado(grafico_->elementos[i].tipo)) largo = std::max(largo, std::strlen(n));
-    }
-    margen_texto_ = largo * 0.7 * 32.0 + 8;  // up to 32-pixel text
+    for (const auto& [clase, l] : v->interno->nombre_mas_largo)
+      if (datos_ != nullptr && conjunto_contiene(&datos_->rotulados, clase)) largo = std::max(largo, l);
+    if (largo > 0) margen_texto_ = largo * 0.7 * 32.0 + 8;  // up to 32-pixel text
   }
 }
 
@@ -132,6 +130,7 @@ void Pintor::vacia(cairo_t* cr) {
     cairo_stroke(cr);
   }
   cairo_new_path(cr);
+  continua_ = false;
   if (!puntos_.empty()) {
     color(cr, lote_.t.color);
     for (size_t k = 0; k < puntos_.size(); k += 2) {
@@ -161,14 +160,75 @@ void Pintor::vacia(cairo_t* cr) {
 void Pintor::segmento(cairo_t* cr, double ax, double ay, double bx, double by) {
   const double g0x = -kGuarda, g0y = -kGuarda, g1x = v_->ancho + kGuarda, g1y = v_->alto + kGuarda;
   bool dentro = ax >= g0x && ax <= g1x && bx >= g0x && bx <= g1x && ay >= g0y && ay <= g1y && by >= g0y && by <= g1y;
-  if (!dentro && !recorta_segmento(ax, ay, bx, by, g0x, g0y, g1x, g1y)) return;
-  cairo_move_to(cr, ax, ay);
+  if (!dentro && !recorta_segmento(ax, ay, bx, by, g0x, g0y, g1x, g1y)) {
+    continua_ = false;
+    return;
+  }
+  // A segment that starts where the last one ended continues its path (one
+  // polyline strokes much faster than as many separate segments).
+  if (!continua_ || ax != fin_x_ || ay != fin_y_) {
+    cairo_move_to(cr, ax, ay);
+    ++lote_.caminos;
+  }
   cairo_line_to(cr, bx, by);
-  ++lote_.caminos;
+  continua_ = dentro;
+  fin_x_ = bx;
+  fin_y_ = by;
+}
+
+// Thin opaque symbols go straight into the buffer, pixel by pixel (no
+// antialiasing: crisp, and twenty times faster than stroking them, which
+// matters when a block's tie points fill the window).
+bool Pintor::simbolo_directo(const Trazo& t, double x, double y) {
+  if ((t.color >> 24) != 0xFF || t.grosor > 1.5f || t.tamano > 31) return false;
+  if (t.simbolo != kSimboloCruz && t.simbolo != kSimboloAspa && t.simbolo != kSimboloCuadrado &&
+      t.simbolo != kSimboloPunto)
+    return false;
+  if (x < recorte_.x - 40 || y < recorte_.y - 40 || x > recorte_.x + recorte_.ancho + 40 ||
+      y > recorte_.y + recorte_.alto + 40)
+    return true;  // nothing of it in the rectangle
+  const uint32_t color = t.color & 0xFFFFFF;
+  const int32_t cx = static_cast<int32_t>(std::floor(x)), cy = static_cast<int32_t>(std::floor(y));
+  const int32_t h = static_cast<int32_t>(t.tamano / 2 + 0.5f);
+  const int32_t x0 = recorte_.x, y0 = recorte_.y, x1 = recorte_.x + recorte_.ancho, y1 = recorte_.y + recorte_.alto;
+  uint32_t* base = v_->pixeles + int64_t{v_->buf_y} * v_->fila + v_->buf_x;
+  auto pon = [&](int32_t px, int32_t py) {
+    if (px >= x0 && px < x1 && py >= y0 && py < y1) base[int64_t{py} * v_->fila + px] = color;
+  };
+  switch (t.simbolo) {
+    case kSimboloCruz:
+      for (int32_t k = -h; k <= h; ++k) {
+        pon(cx + k, cy);
+        pon(cx, cy + k);
+      }
+      break;
+    case kSimboloAspa:
+      for (int32_t k = -h; k <= h; ++k) {
+        pon(cx + k, cy + k);
+        pon(cx + k, cy - k);
+      }
+      break;
+    case kSimboloCuadrado:
+      for (int32_t k = -h; k <= h; ++k) {
+        pon(cx + k, cy - h);
+        pon(cx + k, cy + h);
+        pon(cx - h, cy + k);
+        pon(cx + h, cy + k);
+      }
+      break;
+    case kSimboloPunto:
+      for (int32_t j = -h; j <= h; ++j)
+        for (int32_t k = -h; k <= h; ++k)
+          if (j * j + k * k <= h * h + h) pon(cx + k, cy + j);
+      break;
+    default: break;
+  }
+  return true;
 }
 
 void Pintor::simbolo(cairo_t* cr, const Trazo& t, double x, double y) {
   if (x < -kGuarda || y < -kGuarda || x > v_->ancho + kGuarda || y > v_->alto + kGuarda) return;
+  if (simbolo_directo(t, x, y)) return;
   double h = t.tamano / 2;
   switch (t.simbolo) {
     case kSimboloCruz:
@@ -183,10 +243,12 @@ void Pintor::simbolo(cairo_t* cr, const Trazo& t, double x, double y) {
       cairo_new_sub_path(cr);
       cairo_arc(cr, x, y, std::max(0.5, h), 0, 2 * M_PI);
       ++lote_.caminos;
+      continua_ = false;
       break;
     case kSimboloCuadrado:
       cairo_rectangle(cr, x - h, y - h, 2 * h, 2 * h);
       ++lote_.caminos;
+      continua_ = false;
       break;
     case kSimboloTriangulo:
       cairo_move_to(cr, x, y - h);
@@ -194,6 +256,7 @@ void Pintor::simbolo(cairo_t* cr, const Trazo& t, double x, double y) {
       cairo_line_to(cr, x - h, y + h * 0.8);
       cairo_close_path(cr);
       ++lote_.caminos;
+      continua_ = false;
       break;
     case kSimboloPunto:
       puntos_.push_back(x);
@@ -290,18 +353,22 @@ void Pintor::pinta(RectVentana r) {
   RectVentana c;
   obtiene_invalido(v_, r, &c);
   if (c.alto <= 0 || c.ancho <= 0) return;
-  cairo_t* cr = cairo_create(v_->interno->superficie);
+  // A surface of the rectangle alone: its edges clip every stroke, with no
+  // clip path for cairo to intersect each stroke with.
+  cairo_surface_t* zona =
+      cairo_surface_create_for_rectangle(v_->interno->superficie, v_->buf_x + c.x, v_->buf_y + c.y, c.ancho, c.alto);
+  cairo_t* cr = cairo_create(zona);
   if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
     cairo_destroy(cr);
+    cairo_surface_destroy(zona);
     return;
   }
-  cairo_translate(cr, v_->buf_x, v_->buf_y);
-  cairo_rectangle(cr, c.x, c.y, c.ancho, c.alto);
-  cairo_clip(cr);
+  cairo_translate(cr, -c.x, -c.y);
+  recorte_ = c;
   color(cr, color_fondo() | 0xFF000000u);
   cairo_paint(cr);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
   // The rectangle in internal coordinates, grown by what may reach into it.
   double sc = v_->escala;
   double mp = 40 + margen_texto_;  // symbols, highlights and names, in pixels
@@ -312,6 +379,8 @@ void Pintor::pinta(RectVentana r) {
   });
   vacia(cr);
   cairo_destroy(cr);
+  cairo_surface_finish(zona);
+  cairo_surface_destroy(zona);
   cairo_surface_flush(v_->interno->superficie);
 }
 

@@ -45,6 +45,7 @@ class Pintor {
  private:
   void elemento(cairo_t* cr, uint32_t id);
   void simbolo(cairo_t* cr, const Trazo& t, double x, double y);
+  bool simbolo_directo(const Trazo& t, double x, double y);
   void segmento(cairo_t* cr, double ax, double ay, double bx, double by);
   void vacia(cairo_t* cr);
   bool mismo_lote(uint32_t j, uint32_t i) const;
@@ -65,6 +66,9 @@ class Pintor {
     uint64_t caminos = 0;
     uint32_t ultimo = 0;
   } lote_;
+  RectVentana recorte_{0, 0, 0, 0};
+  bool continua_ = false;  // the path's current point ends the last segment (fin_x_, fin_y_)
+  double fin_x_ = 0, fin_y_ = 0;  // the rectangle being drawn (window pixels)
   std::vector<double> puntos_;
   std::vector<Texto> textos_;
 };

@@ -25,7 +25,7 @@ int obtiene_elementos_entorno(strGra_GraficoCompleto g, const Gra_Vista* v, int3
     double px = x + 0.5, py = y + 0.5, sc = v->escala;
     double ox, oy;
     plotdraw::origen(gr, &ox, &oy);
-    double m = tol / sc + plotdraw::margen_vectores(*v->interno, configuracion_en_uso(g), gr);
+    double m = tol / sc + plotdraw::margen_vectores(*v->interno, configuracion_en_uso(g));
     double ix = v->x0 + px / sc, iy = v->y0 - py / sc;
     Caja q{ix - m, iy - m, ix + m, iy + m};
     std::vector<std::pair<double, uint32_t>> cerca;

@@ -123,7 +123,7 @@ int gra_a_ps(const char16_t* ruta, uint32_t, strGra_GraficoCompleto g, const Gra
     std::vector<uint32_t> ids;
     plotdraw::Caja q{rx0, ry0, rx1, ry1};
     if (con_vista) {
-      double m = plotdraw::margen_vectores(*v->interno, configuracion_en_uso(g), gr);
+      double m = plotdraw::margen_vectores(*v->interno, configuracion_en_uso(g));
       q = plotdraw::Caja{rx0 - m, ry0 - m, rx1 + m, ry1 + m};
       v->interno->indice.recorre(q, [&](uint32_t id) { ids.push_back(id); });
     } else {

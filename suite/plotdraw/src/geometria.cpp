@@ -76,19 +76,15 @@ bool Indice::construye(const strGra_Graficoenmemoria* g, double ox, double oy) {
   return true;
 }
 
-double margen_vectores(const VistaInterna& vi, const ConfiguracionGrafico* c, const strGra_Graficoenmemoria* g) {
+double margen_vectores(const VistaInterna& vi, const ConfiguracionGrafico* c) {
   if (vi.max_vector == 0 && vi.max_sigma == 0) return 0;
   // The largest factors among the kinds present.
   double fv = 0, fe = 0;
-  uint32_t ultimo = 0xFFFFFFFFu;
-  for (uint64_t i = 0; i < g->n_elementos; ++i) {
-    uint32_t t = g->elementos[i].tipo;
-    if (t == ultimo) continue;
-    ultimo = t;
+  for (uint32_t t : vi.tipos) {
     EstiloElemento e;
     estilo_de_tipo(c, t, &e);
-    fv = std::max(fv, std::fabs(double(e.factor_vector)));
-    fe = std::max(fe, double(e.factor_elipse));
+    if (std::isfinite(e.factor_vector)) fv = std::max(fv, std::fabs(double(e.factor_vector)));
+    if (std::isfinite(e.factor_elipse)) fe = std::max(fe, double(e.factor_elipse));
   }
   return std::max(fv * vi.max_vector, fe * vi.max_sigma);
 }

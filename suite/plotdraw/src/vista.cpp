@@ -80,8 +80,23 @@ int setup_vista_identity(Gra_Vista* v, int32_t alto, int32_t ancho, const strGra
     v->grafico = grafico;
     plotdraw::origen(grafico, &vi->ox, &vi->oy);
     vi->indice.construye(grafico, vi->ox, vi->oy);
+    std::vector<std::pair<uint32_t, size_t>> largos;  // (class, longest name)
+    uint32_t ultimo = 0xFFFFFFFFu;
     for (uint64_t i = 0; i < grafico->n_elementos; ++i) {
       const GraElemento& e = grafico->elementos[i];
+      if (e.tipo != ultimo) {
+        ultimo = e.tipo;
+        if (std::find(vi->tipos.begin(), vi->tipos.end(), e.tipo) == vi->tipos.end()) vi->tipos.push_back(e.tipo);
+      }
+      if (const char* n = gra_nombre(grafico, i)) {
+        size_t l = std::strlen(n);
+        uint32_t clase = e.tipo >> 12;
+        auto it = std::find_if(largos.begin(), largos.end(), [&](auto& p) { return p.first == clase; });
+        if (it == largos.end())
+          largos.emplace_back(clase, l);
+        else
+          it->second = std::max(it->second, l);
+      }
       const float* f = grafico->vectores + e.vector;
       if (e.forma == kGraFormaResiduo)
         vi->max_vector = std::max(vi->max_vector, std::hypot(double(f[0]), double(f[1])));
@@ -91,6 +106,7 @@ int setup_vista_identity(Gra_Vista* v, int32_t alto, int32_t ancho, const strGra
       else if (e.forma == kGraFormaElipsoide)
         vi->max_sigma = std::max(vi->max_sigma, std::sqrt(std::max(0.0, double(std::max(f[0], f[2])) + std::fabs(f[1]))));
     }
+    vi->nombre_mas_largo = std::move(largos);
     v->ancho = std::max(0, ancho);
     v->alto = std::max(0, alto);
     v->escala = 1.0;

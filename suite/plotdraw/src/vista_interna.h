@@ -60,6 +60,10 @@ struct VistaInterna {
   // and a strip drawn after it matches a full redraw bit for bit.
   double cx0 = 0, cy0 = 0;
   int64_t desp_x = 0, desp_y = 0;
+  // The kinds present, and the longest name of each class (bytes), so that
+  // a drawing call never walks every element for them.
+  std::vector<uint32_t> tipos;
+  std::vector<std::pair<uint32_t, size_t>> nombre_mas_largo;
 };
 
 namespace plotdraw {
@@ -83,7 +87,7 @@ namespace plotdraw {
 
 // The largest extent elements can reach beyond their geometry with the
 // largest exaggeration factors of a configuration.
-double margen_vectores(const VistaInterna& vi, const ConfiguracionGrafico* c, const strGra_Graficoenmemoria* g);
+double margen_vectores(const VistaInterna& vi, const ConfiguracionGrafico* c);
 
 // An error ellipse from the cofactors xx, xy, yy scaled by k: 36 points.
 void elipse(double cx, double cy, float xx, float xy, float yy, double k, double puntos[72]);

@@ -2,10 +2,11 @@
 // picks the reader (even: .gra, odd: .cfg), the rest is the file. Any result
 // is fine; a crash, a sanitizer report or a leak is not. Built by run.sh.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "BVcrt.h"
-#include "plotload.h"
+#include "plotdraw.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
   if (n == 0) return 0;
@@ -27,6 +28,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
     bv_free(otra);
     strGra_GraficoCompleto r{};
     if (carga_grafico_memoria(g, &r) >= 0 && r.n_configuraciones == 0) __builtin_trap();
+    // Whatever the coordinates, a view draws, zooms, moves, picks and exports.
+    Gra_Vista v{};
+    if (setup_vista_identity(&v, 48, 64, r.grafico) == 0) {
+      calcula_sis_lienzo_ajustado(&v, 0.1f);
+      dibuja_nuevo(r, &v, kModoAjustado, RectVentana{0, 0, 48, 64}, 2, nullptr);
+      v.zoom(10, 10, 20, 14);
+      v.cambia_tamanno_ventana(-70, 5, -70, 5);
+      strGra_LinkedOpcionE o{nullptr, nullptr, 0, kOpcionSeleccion, kValorSeleccionado, 0};
+      dibuja_nuevo(r, &v, kModoOpciones, RectVentana{0, 0, 48, 64}, 2, &o);
+      uint32_t* ids = nullptr;
+      uint32_t n = 0;
+      obtiene_elementos_entorno(r, &v, 30, 20, 3.5f, &ids, &n, nullptr);
+      for (uint32_t i = 0; i < n; ++i)
+        if (ids[i] >= r.grafico->n_elementos) __builtin_trap();
+      std::free(ids);
+    }
+    free_vista(&v);
     for (uint32_t i = 0; i < r.n_configuraciones; ++i)
       for (uint32_t t = 0; t < 6; ++t)
         if (make_Significado_string(get_SolvedSignificados(t << 12, t % 3, &r.configuraciones[i])) == nullptr)
@@ -57,3 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
   }
   return 0;
 }
+
+// fontconfig keeps its cache (loaded the first time a name is drawn) until
+// the process ends: not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libcairo.so\n"; }
