@@ -54,6 +54,16 @@ bool utf8_valido(const char* s, size_t n) {
   return true;
 }
 
+uint32_t siguiente_codigo(const unsigned char*& p) {
+  uint32_t cp = *p++;
+  if (cp >= 0x80) {
+    int k = (cp >> 5) == 6 ? 1 : (cp >> 4) == 14 ? 2 : 3;
+    cp &= k == 1 ? 0x1F : k == 2 ? 0x0F : 0x07;
+    for (int i = 0; i < k && *p; ++i) cp = (cp << 6) | (*p++ & 0x3F);
+  }
+  return cp;
+}
+
 int lee_fichero(const char16_t* ruta, size_t max, char** datos, size_t* n) {
   *datos = nullptr;
   *n = 0;

@@ -20,6 +20,10 @@ const char16_t* nombre_de_ruta(const char16_t* ruta);
 // above U+10FFFF).
 bool utf8_valido(const char* s, size_t n);
 
+// The code point at *p of well-formed UTF-8 (as the graphic's names are),
+// moving *p past it; a truncated sequence stops at its NUL.
+uint32_t siguiente_codigo(const unsigned char*& p);
+
 // Reads a whole file into a malloc block (a NUL byte after its *n bytes).
 // 0, -2, 5 (larger than max), 6 (cannot open or read).
 int lee_fichero(const char16_t* ruta, size_t max, char** datos, size_t* n);

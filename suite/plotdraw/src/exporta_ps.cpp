@@ -37,12 +37,7 @@ std::string cadena_ps(const char* s) {
   std::string r = "(";
   const auto* p = reinterpret_cast<const unsigned char*>(s);
   while (*p) {
-    uint32_t cp = *p++;
-    if (cp >= 0x80) {
-      int k = (cp >> 5) == 6 ? 1 : (cp >> 4) == 14 ? 2 : 3;
-      cp &= k == 1 ? 0x1F : k == 2 ? 0x0F : 0x07;
-      for (int i = 0; i < k && *p; ++i) cp = (cp << 6) | (*p++ & 0x3F);
-    }
+    uint32_t cp = grafico::siguiente_codigo(p);
     if (cp == '(' || cp == ')' || cp == '\\') {
       r += '\\';
       r += static_cast<char>(cp);

@@ -331,28 +331,48 @@ int gra_lee(const char16_t* ruta, strGra_Graficoenmemoria** grafico) {
   return r;
 }
 
+namespace {
+
+// The whole file into a sink with escribe(const void*, size_t): header,
+// system, configurations, then the blocks. 0, -2, 16 or 17.
+template <typename Sumidero>
+int escribe_en(const strGra_Graficoenmemoria* g, Sumidero& destino) {
+  int r = valida(g);
+  if (r != 0) return r;
+  std::string s;
+  r = cabecera_en_texto(g, s);
+  if (r != 0) return r;
+  destino.escribe(s.data(), s.size());
+  char b[kBytesElemento];
+  for (uint64_t i = 0; i < g->n_elementos; ++i) {
+    elemento_en_texto(g->elementos[i], b);
+    destino.escribe(b, kBytesElemento);
+  }
+  destino.escribe(g->puntos, g->n_puntos * 24);
+  destino.escribe(g->vectores, g->n_vectores * 4);
+  destino.escribe(g->nombres, g->bytes_nombres);
+  return kGraCorrecto;
+}
+
+struct EnMemoria {
+  std::string s;
+  void escribe(const void* p, size_t n) { s.append(static_cast<const char*>(p), n); }
+};
+
+}  // namespace
+
 int gra_escribe_memoria(const strGra_Graficoenmemoria* g, uint8_t** bytes, size_t* n) {
   *bytes = nullptr;
   *n = 0;
   try {
-    int r = valida(g);
+    EnMemoria m;
+    int r = escribe_en(g, m);
     if (r != 0) return r;
-    std::string s;
-    r = cabecera_en_texto(g, s);
-    if (r != 0) return r;
-    char b[kBytesElemento];
-    for (uint64_t i = 0; i < g->n_elementos; ++i) {
-      elemento_en_texto(g->elementos[i], b);
-      s.append(b, kBytesElemento);
-    }
-    s.append(reinterpret_cast<const char*>(g->puntos), g->n_puntos * 24);
-    s.append(reinterpret_cast<const char*>(g->vectores), g->n_vectores * 4);
-    s.append(g->nombres, g->bytes_nombres);
-    auto* out = static_cast<uint8_t*>(bv_malloc(s.size()));
+    auto* out = static_cast<uint8_t*>(bv_malloc(m.s.size()));
     if (out == nullptr) return kGraSinMemoria;
-    std::memcpy(out, s.data(), s.size());
+    std::memcpy(out, m.s.data(), m.s.size());
     *bytes = out;
-    *n = s.size();
+    *n = m.s.size();
     return kGraCorrecto;
   } catch (const std::bad_alloc&) {
     return kGraSinMemoria;
@@ -361,22 +381,14 @@ int gra_escribe_memoria(const strGra_Graficoenmemoria* g, uint8_t** bytes, size_
 
 int gra_escribe(const char16_t* ruta, const strGra_Graficoenmemoria* g) {
   try {
+    // Checked before the file is opened: a graphic the reader would refuse
+    // leaves no file behind.
     int r = valida(g);
-    if (r != 0) return r;
-    std::string s;
-    r = cabecera_en_texto(g, s);
     if (r != 0) return r;
     grafico::EscrituraSegura f;
     if (!f.abre(ruta)) return kGraNoAbre;
-    f.escribe(s.data(), s.size());
-    char b[kBytesElemento];
-    for (uint64_t i = 0; i < g->n_elementos; ++i) {
-      elemento_en_texto(g->elementos[i], b);
-      f.escribe(b, kBytesElemento);
-    }
-    f.escribe(g->puntos, g->n_puntos * 24);
-    f.escribe(g->vectores, g->n_vectores * 4);
-    f.escribe(g->nombres, g->bytes_nombres);
+    r = escribe_en(g, f);
+    if (r != 0) return r;
     return f.cierra() ? kGraCorrecto : kGraNoAbre;
   } catch (const std::bad_alloc&) {
     return kGraSinMemoria;
