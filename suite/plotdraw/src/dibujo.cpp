@@ -42,6 +42,11 @@ Pintor::Pintor(const strGra_GraficoCompleto& g, const Gra_Vista* v, const strGra
     for (const auto& [clase, l] : v->interno->nombre_mas_largo)
       if (datos_ != nullptr && conjunto_contiene(&datos_->rotulados, clase)) largo = std::max(largo, l);
     if (largo > 0) margen_texto_ = largo * 0.7 * 32.0 + 8;  // up to 32-pixel text
+    // The widest symbol and line of the kinds present, highlighted.
+    for (uint32_t t : v->interno->tipos) {
+      const EstiloElemento& e = estilo(t);
+      margen_simbolo_ = std::max(margen_simbolo_, (e.tamano + 4) / 2.0 + 2.0 * std::max(e.grosor, 1.0f) + 2);
+    }
   }
 }
 
@@ -371,7 +376,7 @@ void Pintor::pinta(RectVentana r) {
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
   // The rectangle in internal coordinates, grown by what may reach into it.
   double sc = v_->escala;
-  double mp = 40 + margen_texto_;  // symbols, highlights and names, in pixels
+  double mp = margen_simbolo_ + margen_texto_;  // symbols, highlights and names, in pixels
   Caja q{v_->x0 + (c.x - mp) / sc - margen_vector_, v_->y0 - (c.y + c.alto + mp) / sc - margen_vector_,
          v_->x0 + (c.x + c.ancho + mp) / sc + margen_vector_, v_->y0 - (c.y - mp) / sc + margen_vector_};
   v_->interno->indice.recorre(q, [&](uint32_t id) {

@@ -57,7 +57,7 @@ class Pintor {
   ConfiguracionGrafico* configuracion_;
   const DatosConfiguracion* datos_ = nullptr;
   double ox_ = 0, oy_ = 0;
-  double margen_vector_ = 0, margen_texto_ = 0;
+  double margen_vector_ = 0, margen_texto_ = 0, margen_simbolo_ = 8;
   std::unordered_map<uint32_t, EstiloElemento> estilos_;
   std::unordered_map<uint32_t, uint32_t> opcion_;
   struct Lote {
