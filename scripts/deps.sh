@@ -10,6 +10,10 @@ pkgs=(cmake ninja-build g++ pkg-config python3
       libgtk-3-dev
       # test-only: a private X display driven as a user would, and screenshots
       xvfb xauth openbox xdotool x11-utils imagemagick fonts-dejavu-core
+      # the viewer's drawing library
+      libcairo2-dev
+      # test-only: independent readers of the viewer's PostScript and DXF exports
+      ghostscript python3-ezdxf
       # test-only: independent references for the relative orientations
       libopencv-calib3d-dev libceres-dev
       # test-only: an XML parser of its own for the orientation files

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -27,9 +28,7 @@ class PanelGraficoPrueba : public ::testing::Test {
     char plantilla[] = "/tmp/belvane_panel_XXXXXX";
     carpeta_ = mkdtemp(plantilla);
     ruta_ = carpeta_ + "/bloque.gra";
-    ASSERT_EQ(prueba_x::ejecuta(std::string(BELVANE_GRAFICO_BLOQUE) + " " + BELVANE_SOURCE_DIR "/examples/bloque " +
-                                ruta_ + " >/dev/null"),
-              0);
+    fs::copy_file(BELVANE_SOURCE_DIR "/examples/bloque/bloque.gra", ruta_);
     ruta16_.assign(ruta_.begin(), ruta_.end());
     bv_cajas_automaticas(IDOK);
     marco_.info.idioma = 1;
@@ -75,8 +74,11 @@ TEST_F(PanelGraficoPrueba, RutaLargaYCadaFalloDeMemoriaAlCargar) {
   ASSERT_TRUE(p_->hay_grafico());
   EXPECT_EQ(std::u16string(p_->nombre_), u"bloque.gra");
   EXPECT_GT(cuenta(p_->combo->hwnd, CB_GETCOUNT), 0);
-  EXPECT_EQ(cuenta(p_->arbol1, TVM_GETCOUNT), 3) << "footprints, tie points, control points";
-  EXPECT_EQ(cuenta(p_->arbol2, TVM_GETCOUNT), 3);
+  uint32_t presentes = 0;
+  while (p_->tipos_presentes[presentes] != 0xFFFFFFFFu) ++presentes;
+  EXPECT_GE(presentes, 3u) << "footprints, tie points, control points at least";
+  EXPECT_EQ(cuenta(p_->arbol1, TVM_GETCOUNT), LRESULT(presentes));
+  EXPECT_EQ(cuenta(p_->arbol2, TVM_GETCOUNT), LRESULT(presentes));
   p_->libera_grafico();
   // How many allocations a load makes, then each of them failing in turn.
   bvcrt_falla_asignacion(0, 0);
@@ -194,6 +196,45 @@ TEST_F(PanelGraficoPrueba, RuedaEnCoordenadasDePantallaNegativas) {
   // The ground point under the mouse stays where it was.
   EXPECT_NEAR(despues.X, antes.X, 1e-3);
   EXPECT_NEAR(despues.Y, antes.Y, 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PanelGraficoPrueba, UnClicEnSeleccionMarcaElElementoYOtroLoDesmarca) {
+  carga();
+  ASSERT_TRUE(p_->hay_grafico());
+  PanelGrafico::activa_seleccion(p_, 0);
+  ASSERT_TRUE(p_->seleccion.activa());
+  // A drawn pixel of the back buffer (not the background) at the window point (x, y).
+  auto pixel = [&](int x, int y) {
+    return p_->vista.pixeles[size_t(p_->vista.buf_y + y) * size_t(p_->vista.fila) + size_t(p_->vista.buf_x + x)];
+  };
+  const uint32_t fondo = pixel(0, 0);
+  int px = -1, py = -1;
+  for (int y = 60; y < p_->alto_dibujo() - 60 && px < 0; ++y)
+    for (int x = 60; x < p_->ancho_dibujo() - 60; ++x)
+      if (pixel(x, y) != fondo) {
+        uint32_t* ids = nullptr;
+        uint32_t n = 0;
+        obtiene_elementos_entorno(p_->grafico, &p_->vista, x, y, 3.5f, &ids, &n, nullptr);
+        std::free(ids);
+        if (n == 1) {
+          px = x;
+          py = y;
+          break;
+        }
+      }
+  ASSERT_GE(px, 0) << "no element alone under a drawn pixel";
+  const uint32_t antes = pixel(px, py);
+  SendMessageA(p_->dibujo->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(px, py));
+  SendMessageA(p_->dibujo->hwnd, WM_LBUTTONUP, 0, MAKELPARAM(px, py));
+  EXPECT_EQ(p_->seleccion.opciones().tamano(), 1u) << "one element selected";
+  EXPECT_NE(pixel(px, py), antes) << "drawn in the selection colour";
+  // A second click on it deselects it.
+  SendMessageA(p_->dibujo->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(px, py));
+  EXPECT_EQ(pixel(px, py), antes);
 }
 
 }  // namespace

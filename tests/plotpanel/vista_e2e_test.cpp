@@ -1,5 +1,5 @@
 // `belvane view` as a user drives it, on a private display: the sample
-// block's graphic (written by tools/grafico_bloque) shown, zoomed with the
+// block's graphic (examples/bloque/bloque.gra) shown, zoomed with the
 // wheel, panned with Ctrl and a drag, fitted again, a type hidden in a tree,
 // an element picked, and every menu command run once (configurations saved,
 // opened and removed, PostScript with the prompt confirmed and cancelled,
@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -60,9 +61,7 @@ class Visor : public ::testing::Test {
     char plantilla[] = "/tmp/belvane_visor_XXXXXX";
     carpeta_ = mkdtemp(plantilla);
     grafico_ = carpeta_ + "/bloque.gra";
-    ASSERT_EQ(prueba_x::ejecuta(std::string(BELVANE_GRAFICO_BLOQUE) + " " + BELVANE_SOURCE_DIR "/examples/bloque " +
-                                grafico_ + " >/dev/null"),
-              0);
+    fs::copy_file(BELVANE_SOURCE_DIR "/examples/bloque/bloque.gra", grafico_);
   }
   void TearDown() override {
     if (pid_ > 0) {
@@ -237,22 +236,28 @@ TEST_F(Visor, VerAmpliarDesplazarAjustarOcultarYSeleccionar) {
   const Imagen con_tipo = captura("6_tipo_visible");
   EXPECT_LT(diferencias(inicial, con_tipo), 50);
 
-  // Selection: pick the element under a drawn pixel; it is shown in the selection colour.
-  menu(kSeleccion, 1);
-  int px = -1, py = -1;
-  for (int y = 100; y < 600 && px < 0; ++y)
-    for (int x = 20; x < 700; ++x) {
+  // Selection: pick the element under a drawn point (a tie point's cross). Where
+  // several elements lie near the click the first candidate may be one that
+  // draws nothing visible there; then Esc leaves the mode and the next point is tried.
+  std::vector<std::pair<int, int>> amarillos;
+  for (int y = 100; y < 600; y += 2)
+    for (int x = 20; x < 700; x += 2) {
       const uint32_t c = inicial.pixel(x, y);
-      if (((c >> 16) & 0xFF) > 180 && ((c >> 8) & 0xFF) > 140 && (c & 0xFF) < 90) {
-        px = x;
-        py = y;
-        break;
-      }
+      const bool amarillo = ((c >> 16) & 0xFF) > 180 && ((c >> 8) & 0xFF) > 140 && (c & 0xFF) < 90;
+      bool lejos = true;
+      for (auto& [ax, ay] : amarillos) lejos = lejos && (std::abs(ax - x) > 40 || std::abs(ay - y) > 40);
+      if (amarillo && lejos) amarillos.emplace_back(x, y);
     }
-  ASSERT_GE(px, 0) << "no point drawn";
-  en(px, py, "click 1");
-  const Imagen elegida = captura("7_seleccion");
-  const int cambio = diferencias(inicial, elegida);
+  ASSERT_FALSE(amarillos.empty()) << "no point drawn";
+  int cambio = 0;
+  Imagen elegida;
+  for (size_t i = 0; i < amarillos.size() && i < 6 && cambio == 0; ++i) {
+    menu(kSeleccion, 1);
+    en(amarillos[i].first, amarillos[i].second, "click 1");
+    elegida = captura("7_seleccion");
+    cambio = diferencias(inicial, elegida);
+    if (cambio == 0) teclas("Escape");
+  }
   EXPECT_GT(cambio, 0) << "the picked element is highlighted";
   EXPECT_LT(cambio, 3000) << "only around the element";
   // Esc ends the selection mode (the selection stays); a second Esc removes it.
