@@ -1,10 +1,6 @@
 // The binary result file (bininfo.h, docs/formats/bnf.md).
 #include "bininfo.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -19,7 +15,7 @@ constexpr uint32_t kSinNombre = 0xFFFFFFFFu;
 constexpr uint32_t kNombreEnLinea = 0xFFFFFFFEu;
 constexpr uint32_t kTextoAusente = 0xFFFFFFFFu;
 
-// Bytes of the file in memory.
+// Bytes kept in memory (the inline names, written at the end).
 struct Bytes {
   uint8_t* p = nullptr;
   size_t n = 0, capacidad = 0;
@@ -40,6 +36,12 @@ struct Bytes {
     std::memcpy(p + n, d, k);
     n += k;
   }
+};
+
+// The file's bytes, straight into its stream.
+struct Salida {
+  FlujoSalida* s;
+  void pon(const void* d, size_t k) { towrite8_bytes(s, d, k); }
   void u8(uint8_t v) { pon(&v, 1); }
   void u32(uint32_t v) { pon(&v, 4); }
   void u64(uint64_t v) { pon(&v, 8); }
@@ -110,7 +112,7 @@ struct Nombres {
 };
 
 // One record of kinds 9 to 12: its bytes with the name replaced and the reserved bytes cleared.
-void registro(Bytes& f, Nombres& nombres, uint32_t tipo, const uint8_t* r) {
+void registro(Salida& f, Nombres& nombres, uint32_t tipo, const uint8_t* r) {
   uint8_t copia[sizeof(GrupoNAV)];
   uint32_t t = tamano_registro(tipo);
   std::memcpy(copia, r, t);
@@ -133,7 +135,7 @@ void registro(Bytes& f, Nombres& nombres, uint32_t tipo, const uint8_t* r) {
   f.pon(copia, t);
 }
 
-void informacion(Bytes& f, const InformacionAjuste* i) {
+void informacion(Salida& f, const InformacionAjuste* i) {
   InformacionAjuste vacia{};
   if (i == nullptr) i = &vacia;
   for (const char16_t* r : i->rutas) f.texto16(r);
@@ -170,7 +172,7 @@ void informacion(Bytes& f, const InformacionAjuste* i) {
   f.u32(i->n_incognitas);
 }
 
-int32_t contenido(const Conjunto& c, Bytes& f) {
+int32_t contenido(const Conjunto& c, Salida& f) {
   f.pon(kMagia, sizeof kMagia);
   f.u32(kVersion);
   f.u32(c.n_bloques);
@@ -201,54 +203,7 @@ int32_t contenido(const Conjunto& c, Bytes& f) {
   if (nombres.en_linea.sin_memoria) return kBnfSinMemoria;
   f.u64(nombres.en_linea.n);
   f.pon(nombres.en_linea.p, nombres.en_linea.n);
-  return f.sin_memoria ? kBnfSinMemoria : kBnfEscrito;
-}
-
-// The open codes of a failed rename.
-int32_t codigo_errno(int e) {
-  switch (e) {
-    case ENOENT: case ENOTDIR: case ENAMETOOLONG: case EINVAL: return kFlujoNombreInvalido;
-    case EMFILE: case ENFILE: return kFlujoSinDescriptores;
-    case EACCES: case EPERM: case EROFS: case EISDIR: case EEXIST: case ENOTEMPTY: case EBUSY: return kFlujoEscrituraProhibida;
-    default: return kFlujoErrorDesconocido;
-  }
-}
-
-int32_t escribe(const char16_t* ruta, const Bytes& f) {
-  char final8[4 * kBvRutaMax], temporal8[4 * kBvRutaMax];
-  int truncado = 0;
-  str8___str16(final8, sizeof final8, ruta, &truncado);
-  if (truncado || final8[0] == 0) return kFlujoNombreInvalido;
-  int n = std::snprintf(temporal8, sizeof temporal8, "%s.%ld.tmp", final8, static_cast<long>(::getpid()));
-  if (n < 0 || static_cast<size_t>(n) >= sizeof temporal8) return kFlujoNombreInvalido;
-  char16_t temporal[kBvRutaMax];
-  str16___str8(temporal, kBvRutaMax, temporal8, &truncado);
-  if (truncado) return kFlujoNombreInvalido;
-  FlujoSalida s{};
-  int abre = toopen_mixed(&s, temporal);
-  if (abre != 0) {
-    toclose_generic(&s);
-    return abre;
-  }
-  const uint8_t* p = f.p;
-  size_t resto = f.n;
-  while (resto > 0) {
-    if (s.posicion >= s.fin) {
-      to_internalflush(&s);
-      s.escritos += static_cast<uint32_t>(s.posicion - s.inicio);
-      s.posicion = s.inicio;
-    }
-    size_t k = static_cast<size_t>(s.fin - s.posicion);
-    if (k > resto) k = resto;
-    std::memcpy(s.posicion, p, k);
-    s.posicion += k;
-    p += k;
-    resto -= k;
-  }
-  int32_t estado = toclose_generic(&s);
-  if (estado == 0 && std::rename(temporal8, final8) != 0) estado = codigo_errno(errno);
-  if (estado != 0) ::unlink(temporal8);
-  return estado;
+  return kBnfEscrito;
 }
 
 }  // namespace
@@ -264,8 +219,20 @@ BV_EXPORT int32_t escribe_ficherobnf(const char16_t* ruta, const ConjuntoResulta
     while (c.n_bloques < kMaxBloquesResultados && c.bloques[c.n_bloques].nombre != nullptr) ++c.n_bloques;
   if (c.contadores != nullptr)
     while (c.n_contadores < kMaxContadoresResultados && c.contadores[c.n_contadores].nombre != nullptr) ++c.n_contadores;
-  Bytes f;
+  // The set is checked before anything is opened.
+  for (uint32_t k = 0; k < c.n_bloques; ++k)
+    if (tamano_registro(c.bloques[k].tipo) == 0 || (c.bloques[k].n != 0 && c.bloques[k].datos == nullptr))
+      return kBnfMalformado;
+  SalidaSegura s;
+  int abre = toopen_safe(&s, ruta);
+  if (abre != 0) return toclose_safe(&s);
+  Salida f{&s.flujo};
   int32_t r = contenido(c, f);
-  if (r != kBnfEscrito) return r;
-  return escribe(ruta, f);
+  if (r != kBnfEscrito) {
+    // Out of memory part-way: the stream is made to fail so nothing replaces the file.
+    s.flujo.estado = kFlujoSinMemoria;
+    toclose_safe(&s);
+    return r;
+  }
+  return toclose_safe(&s);
 }
