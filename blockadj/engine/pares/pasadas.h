@@ -105,6 +105,16 @@ struct DatosPasadas {
   uint32_t n_candidatos = 0;              // pairs listed (ends not counted)
 };
 
+// What the run keeps of this arrangement for its result files (phase 11).
+struct DatosPares {
+  int32_t* orden_navegacion = nullptr;  // photographs and epochs in natural name order (e >= 0 photograph, ~e epoch)
+  uint32_t n_orden = 0;
+  VecinosFotos vecinos{};               // the photographs sharing points
+  DatosPasadas pasadas{};
+  uint32_t* apoyo_a_modelo = nullptr;   // per control point its model point or 0xFFFFFFFF ("puntosA_a_PuntosM")
+  uint32_t hecho = 0;                   // the phase ran (strips and pairs exist)
+};
+
 // Navigation order: the photographs' name order (`orden_fotos`, n entries,
 // natural order of the names of their Fotograma) with the m epochs merged in
 // by natural name order; an epoch goes after every entry of equal name (the
