@@ -90,6 +90,7 @@ class ServidorX : public ::testing::Environment {
     setenv("GDK_BACKEND", "x11", 1);
     setenv("GTK_THEME", "Adwaita", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
+    setenv("GSETTINGS_BACKEND", "memory", 1);  // the file chooser's settings need no session bus
     gestor_ = lanza({"openbox", "--sm-disable"});
     // openbox takes the screen asynchronously; give it a moment.
     for (int i = 0; i < 50 && ejecuta("xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1") != 0; ++i)
