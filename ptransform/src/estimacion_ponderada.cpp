@@ -80,6 +80,61 @@ Refinado refina(const Reducidas& red, uint32_t n, const float* wp, const float* 
   return r;
 }
 
+// The rotation cofactor, l times the first-order covariance of the estimate
+// per unit variance factor (what the caller divides by l). The estimate solves
+// sum u x W (b - l u) = 0 with the symmetric scale l, so a discrepancy e_i
+// moves it by N^-1 sum L_i e_i, L_i = [u_i]x W_i - (l / Sbb) G w_i b_i^T with
+// G = sum u_i x W_i u_i (the scale's error turning the rotation, which only
+// anisotropic weights do): its covariance is N^-1 (sum L_i W_i^-1 L_i^T) N^-1.
+// With equal plan and height weights G = 0 and this is N^-1 / l.
+void cofactor_giros(const Reducidas& red, uint32_t n, const float* wp, const float* wh, double l, double Sbb,
+                    const double R[9], const float Ninv[9], float cof9[9]) {
+  double G[3] = {0, 0, 0};
+  auto u_de = [&](uint32_t i, double u[3]) {
+    const double* a = red.a(i);
+    for (int k = 0; k < 3; ++k) u[k] = R[3 * k] * a[0] + R[3 * k + 1] * a[1] + R[3 * k + 2] * a[2];
+  };
+  for (uint32_t i = 0; i < n; ++i) {
+    double u[3];
+    u_de(i, u);
+    const double Wu[3] = {wp[i] * u[0], wp[i] * u[1], wh[i] * u[2]};
+    G[0] += u[1] * Wu[2] - u[2] * Wu[1];
+    G[1] += u[2] * Wu[0] - u[0] * Wu[2];
+    G[2] += u[0] * Wu[1] - u[1] * Wu[0];
+  }
+  double S[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (uint32_t i = 0; i < n; ++i) {
+    double u[3];
+    u_de(i, u);
+    const double* b = red.b(i);
+    const double W[3] = {wp[i], wp[i], wh[i]};
+    const double cruz[9] = {0, -u[2], u[1], u[2], 0, -u[0], -u[1], u[0], 0};
+    const double k = l / Sbb * peso_elemento(wp[i], wh[i]);
+    double L[9];
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) L[3 * r + c] = cruz[3 * r + c] * W[c] - k * G[r] * b[c];
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) {
+        double v = 0;
+        for (int j = 0; j < 3; ++j) v += L[3 * r + j] * L[3 * c + j] / W[j];
+        S[3 * r + c] += v;
+      }
+  }
+  double NS[9];
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      double v = 0;
+      for (int j = 0; j < 3; ++j) v += double(Ninv[3 * r + j]) * S[3 * j + c];
+      NS[3 * r + c] = v;
+    }
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      double v = 0;
+      for (int j = 0; j < 3; ++j) v += NS[3 * r + j] * double(Ninv[3 * j + c]);
+      cof9[3 * r + c] = float(l * v);
+    }
+}
+
 }  // namespace
 
 int ajusta_semejanza3D(ParElementos* pares, uint32_t n, Hel3Dg* out, uint32_t reducir, float cof9[9],
@@ -168,8 +223,7 @@ int ajusta_semejanza3D(ParElementos* pares, uint32_t n, Hel3Dg* out, uint32_t re
   }
   out->s = l;
   for (int k = 0; k < 9; ++k) out->R[k] = R[k];
-  if (cof9)
-    for (int k = 0; k < 9; ++k) cof9[k] = ref.cof[k];
+  if (cof9) cofactor_giros(red, n, wp, wh, l, Sbb, R, ref.cof, cof9);
   return kEstimacionBien;
 }
 

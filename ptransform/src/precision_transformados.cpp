@@ -39,9 +39,15 @@ void escribe_frase(FlujoSalida* s, int idioma, char origen, char destino) {
   towrite8_string(s, texto);
 }
 
+// A value right-aligned in its width; one that fills the width gets a blank
+// in front, so that two numbers never run together (the columns stay where
+// they are for every value that fits).
 void valor(FlujoSalida* s, float v, uint32_t cifras, uint8_t signo, uint32_t ancho) {
   s->cifras = cifras;
   s->signo = signo;
+  char texto[kBvTextoNumeroMax];
+  const size_t largo = str8___double(texto, sizeof texto, v, s->formato, s->decimales, s->cifras, s->signo);
+  if (largo >= ancho) towrite8_string(s, " ");
   towrite8_aligned_double(s, v, ancho);
 }
 

@@ -158,7 +158,11 @@ int post_estimacion(Contexto& c) {
     }
   }
 
-  double suma_cuadrados = 0, S = 0, suma_wxy = 0, suma_wz = 0;
+  // Scale precision: the estimate's scale is sqrt(sum w|b|^2 / sum w|a|^2) with
+  // one weight w per element, so var(l)/l^2 = sum w^2 b^T Cov(d) b / (sum w|b|^2)^2,
+  // Cov(d) = diag(1/w_xy, 1/w_xy, 1/w_z): S1 and S2 below. (With equal plan and
+  // height weights this is 1/sum w|b|^2.)
+  double suma_cuadrados = 0, S1 = 0, S2 = 0, suma_wxy = 0, suma_wz = 0;
   float W[9] = {}, LB[9] = {};  // large rotations: the combined weight and l^2 R diag(B) R^T
   for (uint32_t k = 0; k < total; ++k) {
     double* p2 = e.pares[k].trf;
@@ -173,7 +177,7 @@ int post_estimacion(Contexto& c) {
     }
     const bool usado = k < e.n;
     float cuadrado = 0;
-    double wxy = 1;
+    double wxy = 1, wz = 1;
     switch (c.camino) {
       case Camino::kFacil: {
         if (!c.fijo)
@@ -207,6 +211,7 @@ int post_estimacion(Contexto& c) {
           p1[2] += s_z * d[2];
         }
         wxy = w_xy;
+        wz = w_z;
         if (usado) {
           suma_wxy += w_xy;
           suma_wz += w_z;
@@ -241,7 +246,9 @@ int post_estimacion(Contexto& c) {
     if (usado) {
       c.cuadrados[k] = cuadrado;
       suma_cuadrados += cuadrado;
-      S += wxy * (p1[0] * p1[0] + p1[1] * p1[1] + p1[2] * p1[2]);
+      const double w = (2 * wxy + wz) / 3;
+      S1 += w * (p1[0] * p1[0] + p1[1] * p1[1] + p1[2] * p1[2]);
+      S2 += w * w * ((p1[0] * p1[0] + p1[1] * p1[1]) / wxy + p1[2] * p1[2] / wz);
     }
     for (int j = 0; j < 3; ++j) p1[j] += T.cg1[j];
   }
@@ -254,15 +261,22 @@ int post_estimacion(Contexto& c) {
   if (int r = prepara_resultados(c)) return r;
 
   // A posteriori variance and the variance factor.
+  // The weighted squares already use the variances of the discrepancies
+  // (2r with same precisions), so their sum is not halved: halving it too
+  // made s0^2 come out 0.5 on correctly weighted data.
   const uint32_t redundancia = 3 * e.n - (c.escala ? 1u : 0u) - 6;
-  if (c.camino == Camino::kCompleto && c.mismas) suma_cuadrados *= 0.5;
   const float s02 = float(suma_cuadrados) / float(redundancia);
   c.s0 = std::sqrt(s02);
-  if (c.camino == Camino::kCompleto && c.mismas)
-    for (int k = 0; k < 9; ++k) {
-      c.C[k] *= 2.0f;
-      c.M[k] *= 2.0f;
+  // The rotation cofactor comes from the estimator's weights; those of the
+  // discrepancies are half of them with same precisions (1/2r against 1/r)
+  // and 1/l^2 of them with a fixed reference (1/(l^2 t) against 1/t).
+  if (c.camino == Camino::kCompleto && (c.mismas || c.fijo)) {
+    const float k = c.mismas ? 2.0f : l2;
+    for (int j = 0; j < 9; ++j) {
+      c.C[j] *= k;
+      c.M[j] *= k;
     }
+  }
   const bool exacto = s02 == 0 && !c.forzada;
   // An exact fit gets zero sigmas on every path (the unweighted rule).
   const float f = c.forzada ? 1.0f : s02;
@@ -276,7 +290,7 @@ int post_estimacion(Contexto& c) {
         p.t1[j] = t;
         p.t2[j] = t * inv_l;
       }
-      p.escala = std::sqrt(f / float(S));
+      p.escala = std::sqrt(f * float(S2 / (S1 * S1)));
       diagonal(c.T1, t * t, t * t, t * t);
       diagonal(c.T2, p.t2[0] * p.t2[0], p.t2[1] * p.t2[1], p.t2[2] * p.t2[2]);
       break;
@@ -308,7 +322,7 @@ int post_estimacion(Contexto& c) {
         p.t1[j] = std::sqrt(c.T1[4 * j]);
         p.t2[j] = std::sqrt(c.T2[4 * j]);
       }
-      p.escala = std::sqrt(f / float(S));
+      p.escala = std::sqrt(f * float(S2 / (S1 * S1)));
       break;
     }
     case Camino::kGirosGrandes: {

@@ -41,6 +41,7 @@ struct Elemento {
   double x1[3];   // reference
   double R2[9];   // centres: attitude in system 2
   bool centro = false;
+  bool solo_trf = false;  // written only to the file to transform
   std::string codigo2, codigo1;  // code column ("" none)
   double s2[3] = {0, 0, 0}, s1[3] = {0, 0, 0};  // individual sigmas ("s" columns; 0 none)
 };
@@ -51,7 +52,9 @@ struct Escena {
 };
 
 // n elements (the first nc of them centres) spread over `ancho` metres with
-// heights up to `alto`, around `origen` in system 2; X1 = T(X2) exactly.
+// heights up to `alto`, around `origen` in system 2; X1 = T(X2) exactly, T
+// acting about `origen` (X1 = origen + t + l R (X2 - origen)), so that both
+// files hold coordinates of the same region.
 inline Escena escena(uint32_t n, uint32_t nc, const Similitud& T, double ancho, double alto, const double origen[3],
                      uint32_t semilla) {
   std::mt19937_64 rng(semilla);
@@ -65,7 +68,9 @@ inline Escena escena(uint32_t n, uint32_t nc, const Similitud& T, double ancho, 
     el.x2[0] = origen[0] + ancho * u(rng);
     el.x2[1] = origen[1] + ancho * u(rng);
     el.x2[2] = origen[2] + alto * (u(rng) + 0.5) + (el.centro ? 1500 : 0);
-    aplica(T, el.x2, el.x1);
+    const double rel[3] = {el.x2[0] - origen[0], el.x2[1] - origen[1], el.x2[2] - origen[2]};
+    aplica(T, rel, el.x1);
+    for (int j = 0; j < 3; ++j) el.x1[j] += origen[j];
     rotacion_eje(u(rng), u(rng), 1, 0.2 * u(rng), el.R2);
     s.e.push_back(el);
   }
@@ -102,7 +107,8 @@ inline std::string numero(double v) {
 // angles in radians) or, with `apoyo`, a control file (points only).
 inline std::string fichero(const Escena& s, bool lado_ref, bool apoyo = false) {
   std::string t = apoyo ? "" : "-uni rad\n-ccpp\n";
-  auto fila = [&](const Elemento& el) {
+  auto fila = [&](const Elemento& el) -> std::string {
+    if (lado_ref && el.solo_trf) return "";
     const double* x = lado_ref ? el.x1 : el.x2;
     std::string f = el.nombre + " " + numero(x[0]) + " " + numero(x[1]) + " " + numero(x[2]);
     if (el.centro) {
