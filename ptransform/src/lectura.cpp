@@ -22,16 +22,8 @@ constexpr uint8_t kCentroExcluido = 7;
 constexpr uint8_t kPuntoCompleto = 7;
 constexpr uint8_t kPuntoExcluido = 0x38;
 
-bool agrega_palabra(Contexto& c, ListaDinamica& l, uint32_t w) {
-  (void)c;
-  if (l.n == l.capacidad) {
-    if (l.capacidad > 0xAAAAAAA0u) return false;
-    const uint32_t cap = capacidad_siguiente(l.capacidad);
-    void* nuevo = bv_realloc(l.datos, size_t(cap) * sizeof(uint32_t));
-    if (!nuevo) return false;
-    l.datos = static_cast<uint32_t*>(nuevo);
-    l.capacidad = cap;
-  }
+bool agrega_palabra(ListaDinamica& l, uint32_t w) {
+  if (l.n == l.capacidad && !crece(reinterpret_cast<void**>(&l.datos), l.capacidad, sizeof(uint32_t))) return false;
   l.datos[l.n++] = w;
   return true;
 }
@@ -75,6 +67,16 @@ uint32_t aparta_excluidos(ListaDinamica& l, uint32_t pares, Excluido excluido, b
 }
 
 }  // namespace
+
+bool crece(void** datos, uint32_t& capacidad, size_t tamano) {
+  if (capacidad > 0xAAAAAAA0u) return false;
+  const uint32_t cap = capacidad_siguiente(capacidad);
+  void* nuevo = bv_realloc(*datos, size_t(cap) * tamano);
+  if (!nuevo) return false;
+  *datos = nuevo;
+  capacidad = cap;
+  return true;
+}
 
 int lee_fichero_entrada(Contexto& c, const char16_t* ruta, int tipo, int prefijo, int rol, DatosFichero& d,
                         const PrecisionesApriori& s) {
@@ -161,7 +163,7 @@ int empareja(Contexto& c, const void* trf, uint32_t n_trf, const void* ref, uint
         continue;
       }
       usado[k] = 1;
-      if (!agrega_palabra(c, lista, i) || !agrega_palabra(c, lista, k)) r = kSemejanzaSinMemoria;
+      if (!agrega_palabra(lista, i) || !agrega_palabra(lista, k)) r = kSemejanzaSinMemoria;
       else ++contador;
     }
   }

@@ -32,7 +32,13 @@ int empareja(Contexto& c, const void* trf, uint32_t n_trf, const void* ref, uint
 int lee_y_empareja(Contexto& c, const char16_t* ruta_ref, int tipo_ref, const char16_t* ruta_trf, int tipo_trf,
                    const PrecisionesApriori& sig_ref, const PrecisionesApriori& sig_trf);
 
-// The growth rule of the pair lists: capacity + capacity/2, plus 1 below 2.
+// The growth rule of the pair lists and of the reference lists: capacity +
+// capacity/2, plus 1 below 2.
 inline uint32_t capacidad_siguiente(uint32_t cap) { return cap + cap / 2 + (cap < 2 ? 1 : 0); }
+
+// Grows a block of `capacidad` records of `tamano` bytes (held in *datos) by
+// the rule above, through the allocation door; false, the block kept, when
+// it cannot (or the capacity would pass 32 bits).
+bool crece(void** datos, uint32_t& capacidad, size_t tamano);
 
 }  // namespace ptransform

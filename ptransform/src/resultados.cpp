@@ -42,14 +42,7 @@ bool hueco(Contexto& c, Lista& l, uint32_t m) {
       return false;
     }
   }
-  if (l.n < l.capacidad) return true;
-  if (l.capacidad > 0xAAAAAAA0u) return false;
-  const uint32_t cap = capacidad_siguiente(l.capacidad);
-  void* nuevo = bv_realloc(l.datos, size_t(cap) * sizeof(Registro));
-  if (!nuevo) return false;
-  l.datos = static_cast<Registro*>(nuevo);
-  l.capacidad = cap;
-  return true;
+  return l.n < l.capacidad || crece(reinterpret_cast<void**>(&l.datos), l.capacidad, sizeof(Registro));
 }
 
 }  // namespace

@@ -280,6 +280,18 @@ TEST(Exportaciones, PairingRules) {
   EXPECT_EQ(ajs.find("P8 ", ajs.find("P8 ") + 1), std::string::npos) << ajs;
 }
 
+TEST(Exportaciones, PairListsGrowByHalf) {
+  Ficheros f("crecimiento");
+  f.escribe(escena_prueba(26, 9));  // 9 common centres and 17 common points
+  Llamada l;
+  f.completo(l, Opciones{});
+  ASSERT_EQ(l.r, 0) << l.mensaje;
+  EXPECT_EQ(l.c.e.pares_centros.n, 18u);
+  EXPECT_EQ(l.c.e.pares_centros.capacidad, 18u);  // 8, 12, 18 words
+  EXPECT_EQ(l.c.e.pares_puntos.n, 34u);
+  EXPECT_EQ(l.c.e.pares_puntos.capacidad, 48u);  // 32, 48
+}
+
 TEST(Exportaciones, ThreeUsedElementsAreEnough) {
   Escena s = escena_prueba(4, 1);
   s.e[3].codigo1 = "0";  // not usable: two points and one centre remain
