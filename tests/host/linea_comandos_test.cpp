@@ -132,7 +132,7 @@ TEST(LineaComandos, TransformacionDelBloqueDeEjemplo) {
   EXPECT_EQ(s.out, "Calculation finished\nreport: " + d + "/bloque.apy.inf\ntransformed coordinates: " + d +
                        "/bloque.apy.ajs\norientation file: " + d + "/bloque.ori.xml\n");
   EXPECT_NE(lee(d + "/bloque.apy.inf").find("Common points................     8"), std::string::npos);
-  const Salida w = ejecuta({"transform", d + "/bloque.apy", d + "/bloque.apr", "--ref-kind", "control", "--weighted",
+  const Salida w = ejecuta({"--lang", "es", "transform", d + "/bloque.apy", d + "/bloque.apr", "--ref-kind", "control", "--weighted",
                             "--sigmas-ref", "0,0,0.01,0.02", "--sigmas-trf", "0.5,0.5,0.5,0.5", "--outputs", "inf"});
   EXPECT_EQ(w.estado, 0) << w.err;
   EXPECT_EQ(w.out, "Cálculo terminado\nreport: " + d + "/bloque.apy.inf\n");
