@@ -16,6 +16,7 @@ using host::Comando;
 const Comando* const kComandos[] = {
     &host::kComandoAdjust,
     &host::kComandoOrient,
+    &host::kComandoTransform,
 #ifdef BELVANE_CON_VISOR
     &host::kComandoView,
 #endif
