@@ -212,6 +212,8 @@ struct EstadoAjuste {
     char16_t* rutas = nullptr;  // the path block of the information record
     uint32_t hecho = 0;
   } conjunto;
+  uint32_t etapa_resultados = 0;  // the result-file stage was reached
+  char16_t base_resultados[4096] = {};  // its folder and stem (they outlive the run's memory, for the host)
   ValoresInforme informe;  // what the report writers read (filled before the result files)
 };
 

@@ -389,6 +389,12 @@ void escribe_informe_fallido(EstadoAjuste& e) {
 }
 
 Fin fase_ficheros_resultado(EstadoAjuste& e) {
+  e.etapa_resultados = 1;
+  {
+    int truncado = 0;
+    strbuild16(e.base_resultados, sizeof e.base_resultados / sizeof e.base_resultados[0], &truncado,
+               e.nombres.carpeta, e.nombres.tallo, nullptr);
+  }
   if (e.log != nullptr) log_texto(e, "Escribiendo ficheros de resultados\n");
   vincula_valores_modelo(e);
   if (!prepara_estadisticas_informe(e)) return Fin::kMemoria;
