@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bloque_sintetico.h"
+#include "matriz_cholmod.h"
 #include "solver/factorizacion_bloques.h"
 #include "solver/inversa_seleccionada.h"
 #include "solver/sustitucion_bloques.h"
@@ -179,16 +180,7 @@ struct MatrizCholmod {
   explicit MatrizCholmod(const BloqueSintetico& b) {
     cholmod_start(&c);
     c.print = 0;
-    const std::vector<Triplete> t = tripletes_superiores(b);
-    cholmod_triplet* T = cholmod_allocate_triplet(b.orden(), b.orden(), t.size(), 1, CHOLMOD_REAL, &c);
-    for (const Triplete& x : t) {
-      static_cast<int*>(T->i)[T->nnz] = int(x.fila);
-      static_cast<int*>(T->j)[T->nnz] = int(x.columna);
-      static_cast<double*>(T->x)[T->nnz] = x.valor;
-      ++T->nnz;
-    }
-    A = cholmod_triplet_to_sparse(T, 0, &c);
-    cholmod_free_triplet(&T, &c);
+    A = matriz_cholmod(b, &c);
     B = cholmod_allocate_dense(b.orden(), 1, b.orden(), CHOLMOD_REAL, &c);
     std::memcpy(B->x, b.termino.data(), b.orden() * 8);
     bytes_A = c.memory_inuse;

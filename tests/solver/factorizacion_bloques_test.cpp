@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "BVcrt.h"
+#include "BVmatrices.h"
 #include "bloque_sintetico.h"
 #include "referencia_densa.h"
+#include "solver/pivotes_relativos.h"
 #include "solver/sustitucion_bloques.h"
 
 using namespace prueba_solver;
@@ -362,9 +364,21 @@ TEST(EstadoSolver, TextoDeCadaCodigoYDeUnoDesconocido) {
                                                    {kSolverSingular, "bloque singular"},
                                                    {kSolverAbortado, "abortado por el usuario"},
                                                    {kSolverSinMemoria, "sin memoria"},
+                                                   {kSolverArgumentoInvalido, "argumento no válido"},
                                                    {-10, "desconocido"},
                                                    {2, "desconocido"}};
   for (const auto& [codigo, texto] : tabla) EXPECT_STREQ(texto_estado_solver(codigo), texto) << codigo;
+}
+
+// Only BVinvsim_dbl's singular status means singular: any other refusal is a
+// fault of ours and must reach the caller as such, not as a datum defect.
+TEST(EstadoSolver, FallosDeLaInversionNoSeConfundenConSingular) {
+  const std::pair<int, int32_t> tabla[] = {{kBVMatricesHecho, kSolverBien},
+                                           {kBVMatricesSingular, kSolverSingular},
+                                           {2, kSolverArgumentoInvalido},
+                                           {-1, kSolverArgumentoInvalido}};
+  for (const auto& [bvinvsim, solver] : tabla)
+    EXPECT_EQ(solver_bloques::estado_inversion(bvinvsim), solver) << bvinvsim;
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ int32_t factoriza(SistemaBloques* s) {
       }
     }
     double* const Di = bloque36(s->bloques_diagonales, i);
-    if (invierte_comprobada(Di, 6, w.diagonal + 6 * size_t{i}) != kSolverBien) return kSolverSingular;
+    if (const int32_t r = invierte_comprobada(Di, 6, w.diagonal + 6 * size_t{i}); r != kSolverBien) return r;
     if constexpr (!kNiveles) {
       if (s->bomba && e0 >= umbral) {
         umbral = e0 + kPasoSondeoSimple;
@@ -200,15 +200,14 @@ int32_t factoriza(SistemaBloques* s) {
   }
 
   if (m && k) {
-    if (invierte_orla(s->orla_nav, s->acoplamiento_orlas, s->orla_autocal, m, k, w.orla) != kSolverBien)
-      return kSolverSingular;
-    if (comprueba_inversa(s->orla_nav, m, w.diagonal + 6 * N) != kSolverBien) return kSolverSingular;
-    if (comprueba_inversa(s->orla_autocal, k, w.diagonal + 6 * N + M) != kSolverBien) return kSolverSingular;
-  } else if (m) {
-    if (invierte_comprobada(s->orla_nav, m, w.diagonal + 6 * N) != kSolverBien) return kSolverSingular;
-  } else if (k) {
-    if (invierte_comprobada(s->orla_autocal, k, w.diagonal + 6 * N + M) != kSolverBien) return kSolverSingular;
+    if (const int32_t r = invierte_orla(s->orla_nav, s->acoplamiento_orlas, s->orla_autocal, m, k, w.orla);
+        r != kSolverBien)
+      return r;
+    if (const int32_t r = comprueba_inversa(s->orla_nav, m, w.diagonal + 6 * N); r != kSolverBien) return r;
+    return comprueba_inversa(s->orla_autocal, k, w.diagonal + 6 * N + M);
   }
+  if (m) return invierte_comprobada(s->orla_nav, m, w.diagonal + 6 * N);
+  if (k) return invierte_comprobada(s->orla_autocal, k, w.diagonal + 6 * N + M);
   return kSolverBien;
 }
 

@@ -26,7 +26,9 @@
 //     inicio_fila[i] reaches the threshold 4000, 8000, ... in steps of 4000
 //     from the last poll; level-limited before row i with threshold 4000,
 //     then inicio_fila[i] + 4096);
-//   kSolverSinMemoria: a work array could not be allocated; nothing changed.
+//   kSolverSinMemoria: a work array could not be allocated; nothing changed;
+//   kSolverArgumentoInvalido: BVinvsim_dbl refused its arguments (a fault of
+//     ours, not of the data: never reported as singular).
 //
 // Plain variant: every band position is an entry (inicio_fila[i] gives row
 // i, entry t is (i, i+1+t)), no level tests, no marks.
