@@ -303,7 +303,7 @@ void vierte_en_solver(const BloqueSintetico& b, SolverPreparado* p) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const bool simple = p->simple;
   SistemaBloques& s = p->s;
-  std::memset(s.bloques_acoplamiento, 0, 36 * entradas_perfil(s) * sizeof(double));
+  if (entradas_perfil(s)) std::memset(s.bloques_acoplamiento, 0, 36 * entradas_perfil(s) * sizeof(double));
   if (s.k && s.m) std::memset(s.acoplamiento_orlas, 0, size_t{s.m} * s.k * sizeof(double));
 
   for (uint32_t i = 0; i < b.n; ++i)
