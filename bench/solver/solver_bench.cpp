@@ -58,16 +58,6 @@ const BloqueSintetico& bloque(int forma, bool orla) {
   return *b;
 }
 
-// Work arrays of our factorisation beside the solver arrays (with the row
-// copies of the in-place storage).
-size_t bytes_trabajo(const SistemaBloques& s) {
-  size_t fila = 0;
-  for (uint32_t i = 0; i < s.n; ++i) fila = std::max<size_t>(fila, s.inicio_fila[i + 1] - s.inicio_fila[i]);
-  const bool en_sitio = s.multiplicadores == s.bloques_acoplamiento;
-  return 8 * (6 * size_t{s.n} + s.m + s.k + 6 * (size_t{s.m} + s.k) + size_t{s.m} * s.k +
-              (en_sitio ? 36 * fila + 6 * (size_t{s.m} + s.k) : 0));
-}
-
 // Restore (the matrix poured into zeroed arrays, as the assembly leaves it
 // and as CHOLMOD copies A into L), factorisation and one solution, all timed.
 int32_t factoriza_y_resuelve(const BloqueSintetico& b, SolverPreparado* p) {
@@ -81,7 +71,7 @@ int32_t factoriza_y_resuelve(const BloqueSintetico& b, SolverPreparado* p) {
 }
 
 void contadores(benchmark::State& st, const SolverPreparado& p) {
-  st.counters["bytes"] = double(bytes_solver(p.s) + bytes_trabajo(p.s));
+  st.counters["bytes"] = double(bytes_solver(p.s) + bytes_trabajo_factorizacion(p.s, p.simple));
   st.counters["entradas"] = double(entradas_perfil(p.s));
   st.counters["n"] = p.s.n;
   st.counters["m"] = p.s.m;
@@ -111,7 +101,7 @@ void BM_Bloques_InversaSeleccionada(benchmark::State& st) {
     if (invierte_normales(&p.s, diagonales.data()) != kSolverBien) return st.SkipWithError("inverse failed");
     benchmark::DoNotOptimize(diagonales.data());
   }
-  st.counters["bytes"] = double(bytes_solver(p.s) + bytes_trabajo(p.s) + diagonales.size() * 8);
+  st.counters["bytes"] = double(bytes_solver(p.s) + bytes_trabajo_factorizacion(p.s, 1) + diagonales.size() * 8);
 }
 
 // CHOLMOD on the same matrix (upper triangle, stype 1), supernodal, one

@@ -56,6 +56,7 @@ class InversaSeleccionada {
   // In-place storage (multipliers stored over the blocks): the inverse blocks
   // of row i overwrite its multipliers, so these are read from copies.
   bool reserva_copias() {
+
     en_sitio_ = s_->multiplicadores && s_->multiplicadores == s_->bloques_acoplamiento;
     nav_en_sitio_ = M_ && s_->multiplicadores_nav == s_->bloques_nav;
     auto_en_sitio_ = K_ && s_->multiplicadores_autocal == s_->filas_autocal;
@@ -138,13 +139,16 @@ class InversaSeleccionada {
   }
 
   // Pairs j < l of row i: S(l, i) += S(l, j) E(a); S(j, i) += S(l, j)^T E(b).
+  // The second sum, over b for one a, is added in one pass over S(j, i) (the
+  // same order as one product at a time).
   void suma_pares_de_fila(uint32_t i) {
     for (size_t a = e0_; a < e1_; ++a) {
       const uint32_t j = perfil_.columna(i, a);
       int la = 0;
       if constexpr (kNiveles) la = perfil_.nivel(i, j);
       const double* Ea = E(a);
-      double* Sji = bloque36(s_->bloques_acoplamiento, a);
+      double* const Sji = bloque36(s_->bloques_acoplamiento, a);
+      unsigned cuenta = 0;
       size_t cursor = perfil_.inicio(j);
       for (size_t b = a + 1; b < e1_; ++b) {
         const uint32_t l = perfil_.columna(i, b);
@@ -155,8 +159,14 @@ class InversaSeleccionada {
         if (jl == SIZE_MAX) continue;
         const double* Slj = bloque36(s_->bloques_acoplamiento, jl);
         Nucleos::suma_AB(bloque36(s_->bloques_acoplamiento, b), Slj, Ea, 6);
-        Nucleos::suma_AtB(Sji, Slj, E(b), 6);
+        lista_S_[cuenta] = Slj;
+        lista_E_[cuenta++] = E(b);
+        if (cuenta == kLista) {
+          Nucleos::suma_AtB_lista(Sji, lista_S_, lista_E_, cuenta, 6);
+          cuenta = 0;
+        }
       }
+      Nucleos::suma_AtB_lista(Sji, lista_S_, lista_E_, cuenta, 6);
     }
   }
 
@@ -207,6 +217,10 @@ class InversaSeleccionada {
   const int C2_;
   const size_t M_, K_;
   double* copias_ = nullptr;
+  // The blocks S(l, j) and E(b) of one a, added to S(j, i) a list at a time.
+  static constexpr unsigned kLista = 64;
+  const double* lista_S_[kLista];
+  const double* lista_E_[kLista];
   double* fila_E_ = nullptr;
   double* fila_M_ = nullptr;
   double* fila_U_ = nullptr;

@@ -161,7 +161,17 @@ struct NucleosSimples {
   static void suma_AtB(double* __restrict C, const double* __restrict A, const double* __restrict B, size_t filas) {
     solver_bloques::suma_AtB(C, A, B, filas);
   }
+  // C (6 x 6) += A_0^T B_0 + A_1^T B_1 + ..., in that order.
+  static void suma_AtB_lista(double* __restrict C, const double* const* A, const double* const* B, unsigned cuenta,
+                             size_t filas) {
+    for (unsigned k = 0; k < cuenta; ++k) solver_bloques::suma_AtB(C, A[k], B[k], filas);
+  }
   static void axpy6(double* __restrict c, double a, const double* __restrict b) { solver_bloques::axpy6(c, a, b); }
+  // C (r x 6) += A_0 B_0 + A_1 B_1 + ..., in that order.
+  static void suma_AB_lista(double* __restrict C, const double* const* A, const double* const* B, unsigned cuenta,
+                            unsigned filas) {
+    for (unsigned k = 0; k < cuenta; ++k) solver_bloques::suma_AB(C, A[k], B[k], filas);
+  }
   // C (r x 6) += A (r x K, row stride lda) * B (K x 6), each element over q in order.
   static void suma_AB_largo(double* __restrict C, const double* __restrict A, size_t lda, const double* __restrict B,
                             size_t K, size_t filas) {

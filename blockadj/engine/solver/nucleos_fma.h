@@ -107,6 +107,52 @@ struct NucleosFma {
     producto<true>(C, A, B, filas);
   }
 
+  // Rows x .. x + 2P - 1 of C (r x 6) += sum over k of A_k * B_k, offset
+  // fila into every A_k: the contributions of several rows of a panel added
+  // in one pass over C, k in order.
+  template <int P>
+  SOLVER_FMA static inline void pares_lista(double* __restrict c, const double* const* A, const double* const* B,
+                                            unsigned cuenta, size_t fila) {
+    __m256d c00 = _mm256_loadu_pd(c), c01 = _mm256_loadu_pd(c + 4), c02 = _mm256_loadu_pd(c + 8);
+    __m256d c10 = _mm256_setzero_pd(), c11 = c10, c12 = c10, c20 = c10, c21 = c10, c22 = c10;
+    if (P > 1) c10 = _mm256_loadu_pd(c + 12), c11 = _mm256_loadu_pd(c + 16), c12 = _mm256_loadu_pd(c + 20);
+    if (P > 2) c20 = _mm256_loadu_pd(c + 24), c21 = _mm256_loadu_pd(c + 28), c22 = _mm256_loadu_pd(c + 32);
+    for (unsigned k = 0; k < cuenta; ++k) {
+      const double* a = A[k] + 6 * fila;
+      const double* b = B[k];
+#pragma GCC unroll 6
+      for (unsigned q = 0; q < 6; ++q) {
+        const __m256d b0 = _mm256_loadu_pd(b + 6 * q), b2 = _mm256_loadu_pd(b + 6 * q + 2);
+        const __m256d b1 = _mm256_permute2f128_pd(b2, b0, 0x21);
+        fma_par(c00, c01, c02, _mm256_broadcast_sd(a + q), _mm256_broadcast_sd(a + 6 + q), b0, b1, b2);
+        if (P > 1)
+          fma_par(c10, c11, c12, _mm256_broadcast_sd(a + 12 + q), _mm256_broadcast_sd(a + 18 + q), b0, b1, b2);
+        if (P > 2)
+          fma_par(c20, c21, c22, _mm256_broadcast_sd(a + 24 + q), _mm256_broadcast_sd(a + 30 + q), b0, b1, b2);
+      }
+    }
+    _mm256_storeu_pd(c, c00), _mm256_storeu_pd(c + 4, c01), _mm256_storeu_pd(c + 8, c02);
+    if (P > 1) _mm256_storeu_pd(c + 12, c10), _mm256_storeu_pd(c + 16, c11), _mm256_storeu_pd(c + 20, c12);
+    if (P > 2) _mm256_storeu_pd(c + 24, c20), _mm256_storeu_pd(c + 28, c21), _mm256_storeu_pd(c + 32, c22);
+  }
+
+  // C (r x 6) += A_0 B_0 + A_1 B_1 + ... (A_k r x 6, B_k 6 x 6), in that
+  // order: the same sums as one suma_AB per k, with one pass over C.
+  SOLVER_FMA static inline void suma_AB_lista(double* __restrict C, const double* const* A, const double* const* B,
+                                              unsigned cuenta, unsigned filas) {
+    unsigned r = 0;
+    for (; r + 6 <= filas; r += 6) pares_lista<3>(C + 6 * r, A, B, cuenta, r);
+    if (r + 4 <= filas) {
+      pares_lista<2>(C + 6 * r, A, B, cuenta, r);
+      r += 4;
+    } else if (r + 2 <= filas) {
+      pares_lista<1>(C + 6 * r, A, B, cuenta, r);
+      r += 2;
+    }
+    if (r < filas)
+      for (unsigned k = 0; k < cuenta; ++k) producto<false>(C + 6 * r, A[k] + 6 * r, B[k], 1);
+  }
+
   // Rows x .. x + 2P - 1 of C (r x 6) += A (r x K, row stride lda) * B (K x 6).
   template <int P>
   SOLVER_FMA static inline void pares_largo(double* __restrict c, const double* __restrict a, size_t lda,
@@ -148,24 +194,35 @@ struct NucleosFma {
       for (size_t q = 0; q < K; ++q) axpy6(C + 6 * r, A[r * lda + q], B + 6 * q);
   }
 
-  // C (6 x 6) += A^T * B with A and B (r x 6).
-  SOLVER_FMA static inline void suma_AtB(double* __restrict C, const double* __restrict A,
-                                         const double* __restrict B, size_t filas) {
+  // C (6 x 6) += A_0^T B_0 + A_1^T B_1 + ... (A_k and B_k r x 6, the sum over
+  // their rows in order, then the next k): C stays in registers throughout.
+  SOLVER_FMA static inline void suma_AtB_lista(double* __restrict C, const double* const* A, const double* const* B,
+                                               unsigned cuenta, size_t filas) {
     __m256d c00 = _mm256_loadu_pd(C), c01 = _mm256_loadu_pd(C + 4), c02 = _mm256_loadu_pd(C + 8);
     __m256d c10 = _mm256_loadu_pd(C + 12), c11 = _mm256_loadu_pd(C + 16), c12 = _mm256_loadu_pd(C + 20);
     __m256d c20 = _mm256_loadu_pd(C + 24), c21 = _mm256_loadu_pd(C + 28), c22 = _mm256_loadu_pd(C + 32);
-    for (size_t q = 0; q < filas; ++q) {
-      const double* b = B + 6 * q;
-      const double* a = A + 6 * q;
-      const __m256d b0 = _mm256_loadu_pd(b), b2 = _mm256_loadu_pd(b + 2);
-      const __m256d b1 = _mm256_permute2f128_pd(b2, b0, 0x21);
-      fma_par(c00, c01, c02, _mm256_broadcast_sd(a), _mm256_broadcast_sd(a + 1), b0, b1, b2);
-      fma_par(c10, c11, c12, _mm256_broadcast_sd(a + 2), _mm256_broadcast_sd(a + 3), b0, b1, b2);
-      fma_par(c20, c21, c22, _mm256_broadcast_sd(a + 4), _mm256_broadcast_sd(a + 5), b0, b1, b2);
+    for (unsigned k = 0; k < cuenta; ++k) {
+      for (size_t q = 0; q < filas; ++q) {
+        const double* b = B[k] + 6 * q;
+        const double* a = A[k] + 6 * q;
+        const __m256d b0 = _mm256_loadu_pd(b), b2 = _mm256_loadu_pd(b + 2);
+        const __m256d b1 = _mm256_permute2f128_pd(b2, b0, 0x21);
+        fma_par(c00, c01, c02, _mm256_broadcast_sd(a), _mm256_broadcast_sd(a + 1), b0, b1, b2);
+        fma_par(c10, c11, c12, _mm256_broadcast_sd(a + 2), _mm256_broadcast_sd(a + 3), b0, b1, b2);
+        fma_par(c20, c21, c22, _mm256_broadcast_sd(a + 4), _mm256_broadcast_sd(a + 5), b0, b1, b2);
+      }
     }
     _mm256_storeu_pd(C, c00), _mm256_storeu_pd(C + 4, c01), _mm256_storeu_pd(C + 8, c02);
     _mm256_storeu_pd(C + 12, c10), _mm256_storeu_pd(C + 16, c11), _mm256_storeu_pd(C + 20, c12);
     _mm256_storeu_pd(C + 24, c20), _mm256_storeu_pd(C + 28, c21), _mm256_storeu_pd(C + 32, c22);
+  }
+
+  // C (6 x 6) += A^T * B with A and B (r x 6).
+  SOLVER_FMA static inline void suma_AtB(double* __restrict C, const double* __restrict A,
+                                         const double* __restrict B, size_t filas) {
+    const double* a[1] = {A};
+    const double* b[1] = {B};
+    suma_AtB_lista(C, a, b, 1, filas);
   }
 
   // c[0..5] += a * b[0..5]
