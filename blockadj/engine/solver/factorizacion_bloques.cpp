@@ -194,16 +194,9 @@ class Factorizacion {
       traspone6(Ot, Ofila + 36 * (a - e0));
       if (!kNiveles || 2 * la <= C1_)
         Nucleos::suma_AB(bloque36(s_->bloques_diagonales, j), bloque36(s_->multiplicadores, a), Ot, 6);
-      size_t cursor = perfil_.inicio(j);
-      for (size_t b = a + 1; b < e1; ++b) {
-        const uint32_t l = perfil_.columna(i, b);
-        if constexpr (kNiveles) {
-          if (la + perfil_.nivel(i, l) > C1_) continue;
-        }
-        const size_t jl = perfil_.busca(j, l, &cursor);
-        if (jl == SIZE_MAX) continue;
+      para_cada_par(perfil_, i, a, C1_, [&](size_t b, size_t jl) {
         Nucleos::suma_AB(bloque36(s_->bloques_acoplamiento, jl), bloque36(s_->multiplicadores, b), Ot, 6);
-      }
+      });
     }
   }
 

@@ -143,20 +143,10 @@ class InversaSeleccionada {
   // same order as one product at a time).
   void suma_pares_de_fila(uint32_t i) {
     for (size_t a = e0_; a < e1_; ++a) {
-      const uint32_t j = perfil_.columna(i, a);
-      int la = 0;
-      if constexpr (kNiveles) la = perfil_.nivel(i, j);
       const double* Ea = E(a);
       double* const Sji = bloque36(s_->bloques_acoplamiento, a);
       unsigned cuenta = 0;
-      size_t cursor = perfil_.inicio(j);
-      for (size_t b = a + 1; b < e1_; ++b) {
-        const uint32_t l = perfil_.columna(i, b);
-        if constexpr (kNiveles) {
-          if (la + perfil_.nivel(i, l) > C2_) continue;
-        }
-        const size_t jl = perfil_.busca(j, l, &cursor);
-        if (jl == SIZE_MAX) continue;
+      para_cada_par(perfil_, i, a, C2_, [&](size_t b, size_t jl) {
         const double* Slj = bloque36(s_->bloques_acoplamiento, jl);
         Nucleos::suma_AB(bloque36(s_->bloques_acoplamiento, b), Slj, Ea, 6);
         lista_S_[cuenta] = Slj;
@@ -165,7 +155,7 @@ class InversaSeleccionada {
           Nucleos::suma_AtB_lista(Sji, lista_S_, lista_E_, cuenta, 6);
           cuenta = 0;
         }
-      }
+      });
       Nucleos::suma_AtB_lista(Sji, lista_S_, lista_E_, cuenta, 6);
     }
   }
