@@ -44,7 +44,7 @@ TamanoTrabajo tamano_trabajo(const SistemaBloques& s, bool niveles) {
     for (uint32_t i = 0; i < N; ++i) fila_max = std::max<size_t>(fila_max, s.inicio_fila[i + 1] - s.inicio_fila[i]);
   const size_t copias = (en_sitio ? lote * 36 * fila_max : 0) + (nav_en_sitio ? lote * 6 * M : 0) +
                         (auto_en_sitio ? lote * 6 * K : 0);
-  return {6 * N + M + K, 6 * (M + K) + copias + (niveles ? 0 : 2 * lote * 36 * fila_max), (M && K) ? M * K : 0,
+  return {6 * N + M + K, 6 * (lote * M + K) + copias + (niveles ? 0 : 2 * lote * 36 * fila_max), (M && K) ? M * K : 0,
           fila_max};
 }
 
@@ -94,10 +94,13 @@ class Factorizacion {
         }
         copia_enlaces_propios(&f, i - i0);
         lote_[i - i0] = f;
-        if (f.ci) elimina_en_orla_nav(f, Di);
+        if (f.ci) elimina_en_orla_nav(f, Di, i - i0);
         if (s_->k) elimina_en_orla_autocal(i, f, Di);
       }
-      if constexpr (!kNiveles) actualiza_tras_el_lote(i0, i1);
+      if constexpr (!kNiveles) {
+        actualiza_tras_el_lote(i0, i1);
+        actualiza_orla_nav_del_lote(i1 - i0);
+      }
     }
     if constexpr (kNiveles) anula_enlaces_ausentes();
     return invierte_orlas();
@@ -142,7 +145,7 @@ class Factorizacion {
     const size_t copia_filas = en_sitio_ ? kLote * 36 * fila_max_ : 0, copia_nav = nav_en_sitio_ ? kLote * 6 * M : 0,
                  copia_auto = auto_en_sitio_ ? kLote * 6 * K : 0;
     nav_t_ = w_.traspuesta;
-    auto_t_ = nav_t_ + 6 * M;
+    auto_t_ = nav_t_ + kLote * 6 * M;
     fila_O_ = auto_t_ + 6 * K;
     fila_N_ = fila_O_ + copia_filas;
     fila_F_ = fila_N_ + copia_nav;
@@ -342,22 +345,51 @@ class Factorizacion {
   // Navigation multipliers -N(i) D(i)^-1 (zero for absent links), then
   // orla_nav of the last c groups += N(i) Mnav(i)^T on the upper triangle: a
   // rank-6 update with the transposed multiplier strip.
-  void elimina_en_orla_nav(const Fila& f, const double* Di) {
-    const size_t M = s_->m;
+  void elimina_en_orla_nav(const Fila& f, const double* Di, uint32_t lugar) {
     for (size_t t = 0; t < f.ci; ++t) {
       if (presente(f, t))
         Nucleos::menos_AB(f.Mi + 18 * t, f.Ni + 18 * t, Di, 3);
       else
         std::memset(f.Mi + 18 * t, 0, 18 * sizeof(double));
     }
-    const size_t filas = 3 * f.ci, r0 = M - filas;
-    traspone_tira(nav_t_, f.Mi, filas);
-    for (size_t t = 0; t < f.ci; ++t) {
-      if (!presente(f, t)) continue;
-      for (size_t rr = 0; rr < 3; ++rr) {
-        const size_t r = 3 * t + rr;
-        Nucleos::suma_rango6(s_->orla_nav + (r0 + r) * M + r0 + r, f.Ni + 6 * r, nav_t_ + r, filas, filas - r);
+    const size_t filas = 3 * f.ci;
+    double* const T = nav_t_ + lugar * 6 * size_t{s_->m};
+    traspone_tira(T, f.Mi, filas);
+    if constexpr (kNiveles) {
+      const size_t M = s_->m, r0 = M - filas;
+      for (size_t t = 0; t < f.ci; ++t) {
+        if (!presente(f, t)) continue;
+        for (size_t rr = 0; rr < 3; ++rr) {
+          const size_t r = 3 * t + rr;
+          Nucleos::suma_rango6(s_->orla_nav + (r0 + r) * M + r0 + r, f.Ni + 6 * r, T + r, filas, filas - r);
+        }
       }
+    }
+  }
+
+  // Plain variant, after the panel: orla_nav += N(i) Mnav(i)^T of its rows,
+  // one pass over each border row when the rows link the same groups (nothing
+  // reads orla_nav before the border inverse), the rows in order.
+  void actualiza_orla_nav_del_lote(uint32_t filas_lote) {
+    const size_t M = s_->m;
+    const double* a[kLote];
+    const double* T[kLote];
+    uint32_t desde = 0;
+    while (desde < filas_lote) {
+      const size_t ci = lote_[desde].ci;
+      uint32_t hasta = desde + 1;
+      while (hasta < filas_lote && lote_[hasta].ci == ci) ++hasta;
+      if (ci) {
+        const size_t filas = 3 * ci, r0 = M - filas;
+        for (size_t r = 0; r < filas; ++r) {
+          for (uint32_t k = desde; k < hasta; ++k) {
+            a[k - desde] = lote_[k].Ni + 6 * r;
+            T[k - desde] = nav_t_ + k * 6 * M + r;
+          }
+          Nucleos::suma_rango6_lista(s_->orla_nav + (r0 + r) * M + r0 + r, a, T, hasta - desde, filas, filas - r);
+        }
+      }
+      desde = hasta;
     }
   }
 
@@ -411,7 +443,7 @@ class Factorizacion {
   const int C1_;
   Trabajo w_;
   bool en_sitio_ = false, nav_en_sitio_ = false, auto_en_sitio_ = false;
-  double* nav_t_ = nullptr;   // 6 x 3c(i)
+  double* nav_t_ = nullptr;   // 6 x 3c(i) per row of the panel
   double* auto_t_ = nullptr;  // 6 x k
   double* fila_O_ = nullptr;  // O(e) of row i (in place)
   double* fila_N_ = nullptr;  // N(i) (in place)

@@ -167,6 +167,11 @@ struct NucleosSimples {
     for (unsigned k = 0; k < cuenta; ++k) solver_bloques::suma_AtB(C, A[k], B[k], filas);
   }
   static void axpy6(double* __restrict c, double a, const double* __restrict b) { solver_bloques::axpy6(c, a, b); }
+  // suma_rango6 for (a_0, B_0), (a_1, B_1), ... in that order.
+  static void suma_rango6_lista(double* __restrict c, const double* const* a, const double* const* B, unsigned cuenta,
+                                size_t ld, size_t n) {
+    for (unsigned k = 0; k < cuenta; ++k) solver_bloques::suma_rango6(c, a[k], B[k], ld, n);
+  }
   // C (r x 6) += A_0 B_0 + A_1 B_1 + ..., in that order.
   static void suma_AB_lista(double* __restrict C, const double* const* A, const double* const* B, unsigned cuenta,
                             unsigned filas) {

@@ -232,6 +232,33 @@ struct NucleosFma {
     _mm_storeu_pd(c + 4, _mm_fmadd_pd(_mm256_castpd256_pd128(x), _mm_loadu_pd(b + 4), _mm_loadu_pd(c + 4)));
   }
 
+  // c[0..n) += the sums of suma_rango6 for (a_0, B_0), (a_1, B_1), ... in that
+  // order, with one pass over c.
+  SOLVER_FMA static inline void suma_rango6_lista(double* __restrict c, const double* const* a,
+                                                  const double* const* B, unsigned cuenta, size_t ld, size_t n) {
+    size_t q = 0;
+    for (; q + 4 <= n; q += 4) {
+      __m256d v = _mm256_loadu_pd(c + q);
+      for (unsigned k = 0; k < cuenta; ++k) {
+        const double* b = B[k] + q;
+        const double* x = a[k];
+        v = _mm256_fmadd_pd(_mm256_broadcast_sd(x), _mm256_loadu_pd(b), v);
+        v = _mm256_fmadd_pd(_mm256_broadcast_sd(x + 1), _mm256_loadu_pd(b + ld), v);
+        v = _mm256_fmadd_pd(_mm256_broadcast_sd(x + 2), _mm256_loadu_pd(b + 2 * ld), v);
+        v = _mm256_fmadd_pd(_mm256_broadcast_sd(x + 3), _mm256_loadu_pd(b + 3 * ld), v);
+        v = _mm256_fmadd_pd(_mm256_broadcast_sd(x + 4), _mm256_loadu_pd(b + 4 * ld), v);
+        v = _mm256_fmadd_pd(_mm256_broadcast_sd(x + 5), _mm256_loadu_pd(b + 5 * ld), v);
+      }
+      _mm256_storeu_pd(c + q, v);
+    }
+    for (; q < n; ++q) {
+      double v = c[q];
+      for (unsigned k = 0; k < cuenta; ++k)
+        for (int t = 0; t < 6; ++t) v = __builtin_fma(a[k][t], B[k][t * ld + q], v);
+      c[q] = v;
+    }
+  }
+
   // c[0..n) += sum over t = 0..5 of a[t] * B[t][0..n) (row stride ld), t in order.
   SOLVER_FMA static inline void suma_rango6(double* __restrict c, const double* __restrict a,
                                             const double* __restrict B, size_t ld, size_t n) {
