@@ -118,6 +118,17 @@ TEST_F(MarcosInforme, HtmlIndexMatchesTheSectionsForEveryContentWord) {
   }
 }
 
+TEST_F(MarcosInforme, ListingColumnsAlignedUnderTheirLabelsWithUnitsInTheHeadings) {
+  // An independent fixed-width reader: every numeric field of a table row ends
+  // under one of its header's labels; every result table names its unit.
+  for (int l = 0; l < 3; ++l) {
+    prueba::BloqueSintetico b(l);
+    fs::path p = escribe_temporal(informe(escribe_informe_texto, b.c), std::string("c_") + kLenguas[l] + ".inf");
+    EXPECT_EQ(ejecuta("python3 " + (kCarpeta / "columnas_inf.py").string() + " '" + p.string() + "'"), "OK\n")
+        << kLenguas[l];
+  }
+}
+
 TEST_F(MarcosInforme, OutsideNamesAreEscapedInHtml) {
   prueba::BloqueSintetico b(1);
   std::string h = informe(escribe_informe_html, b.c);

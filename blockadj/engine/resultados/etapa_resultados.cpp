@@ -9,7 +9,9 @@
 #include <cstring>
 
 #include "BVcrt.h"
+#include "distorsion.h"
 #include "ejecucion.h"
+#include "camara_compacta.h"
 #include "nombres_salida.h"
 #include "ordenaciones.h"
 #include "servicios_informes.h"
@@ -190,6 +192,109 @@ bool prepara_estadisticas_informe(EstadoAjuste& e) {
   return true;
 }
 
+bool construye_camara_incremento(EstadoAjuste& e, Camara* camara) {
+  *camara = Camara{};
+  const ValoresInforme& v = e.informe;
+  const OpcionesAutocalibracion* o = e.argumentos.opciones_autocal;
+  if (v.n_parametros_autocal == 0 || v.correcciones_autocal == nullptr || o == nullptr) return true;
+  auto* area = static_cast<EntradaAreaCamara*>(reserva(e, 5 * sizeof(EntradaAreaCamara)));
+  if (area == nullptr) return false;
+  for (int i = 0; i < 4; ++i) area[i] = EntradaAreaCamara{static_cast<uint64_t>(i + 1), v.ventana_fotocoordenadas[i], {}};
+  area[4] = EntradaAreaCamara{};
+  camara->area = area;
+  camara->marcas = kCamaraArea;
+  for (uint32_t i = 0; i < v.n_centros_ajustados; ++i) {
+    const RegistroCentro& r = v.centros_ajustados[i];
+    if (r.marcas != 0 && r.nombre.foto != nullptr) {
+      camara->c = r.nombre.foto->distancia_principal;
+      break;
+    }
+  }
+  uint32_t k = 0;
+  if (o->focal && k < v.n_parametros_autocal) ++k;  // carried by the adjusted principal distance
+  if (o->punto_principal_x || o->punto_principal_y) camara->marcas |= kCamaraPuntoAjustado;
+  if (o->punto_principal_x && k < v.n_parametros_autocal) camara->xp = v.correcciones_autocal[k++];
+  if (o->punto_principal_y && k < v.n_parametros_autocal) camara->yp = v.correcciones_autocal[k++];
+  static_assert(sizeof(DescripcionAutocalibracion) == sizeof(OpcionesAutocalibracion) - 4);
+  std::memcpy(&camara->autocalibracion, &o->radio, sizeof(DescripcionAutocalibracion));
+  for (int m = 0; m < 4; ++m) {
+    uint32_t mascara = o->mascaras[m];
+    if (mascara == 0) continue;
+    auto* t = static_cast<float*>(reserva(e, kTerminosPorArray * sizeof(float)));
+    if (t == nullptr) return false;
+    for (uint32_t b = 0; b < kTerminosPorArray; ++b)
+      t[b] = (mascara & (1u << b)) && k < v.n_parametros_autocal ? v.correcciones_autocal[k++] : 0.0f;
+    camara->terminos[m] = t;
+    camara->marcas |= 8u << m;
+  }
+  return true;
+}
+
+uint32_t decimales_camara_final(float sigma_foto, bool con_fichero, uint32_t decimales_camara) {
+  if (!con_fichero) return decimales_camara;
+  // One figure below a seventh of the photo sigma; 0 to 15 whatever the sigma (0, tiny, not finite).
+  float a = std::fabs(sigma_foto) / 7.0f;
+  if (!std::isfinite(a) || a <= 0) return decimales_camara;
+  double d = -std::floor(std::log10(a));
+  return d <= 0 ? 0u : d >= 15 ? 15u : static_cast<uint32_t>(d);
+}
+
+bool escribe_camaras(EstadoAjuste& e, const Camara& incremento, Camara* final_) {
+  const ValoresInforme& v = e.informe;
+  uint32_t ficheros = e.argumentos.salida->ficheros;
+  bool detalle = log_detalle(e, kLogFicheros);
+  // The increment camera (no file bit: written whenever the self-calibration has unknowns).
+  if (detalle) log_texto(e, "\tEscribiendo el fichero de cámara incremental del ajuste\n");
+  NombresSalida n;
+  if (!prepara_nombres_salida(e, &n)) return false;
+  const char16_t* ruta = ruta_resultado(n, u"_dif.int");
+  e.registro.palabras[35] |= es_entrada(e, ruta) ? kFlujoEscrituraProhibida
+                                                 : static_cast<uint32_t>(escribe_ficheroint(
+                                                       ruta, &incremento, v.decimales_camara, v.decimales_camara,
+                                                       e.argumentos.mensaje, e.idioma));
+  // The final camera: the camera file's combined with the increment, or the increment itself.
+  bool con_fichero = e.modelo.bloque.calibracionUtil != 0;
+  if (con_fichero) {
+    int32_t r = combina_internas(&e.camara.camara, &incremento, final_);
+    if (r == -2) return false;
+    if (!registra(e, final_->area)) return false;
+    for (float*& t : final_->terminos)
+      if (t != nullptr && !registra(e, t)) {
+        t = nullptr;
+        return false;
+      }
+  } else {
+    *final_ = incremento;
+  }
+  uint32_t D = decimales_camara_final(e.argumentos.sigmas->foto, con_fichero, v.decimales_camara);
+  if (detalle) log_texto(e, "\tEscribiendo el fichero de cámara final del ajuste\n");
+  if (ficheros & (1u << 24)) {
+    ruta = ruta_resultado(n, u"_ajs.int");
+    e.registro.palabras[27] |= es_entrada(e, ruta) ? kFlujoEscrituraProhibida
+                                                   : static_cast<uint32_t>(escribe_ficheroint(
+                                                         ruta, final_, D, v.decimales_camara, e.argumentos.mensaje,
+                                                         e.idioma));
+  }
+  CamaraCompacta compacta;
+  int32_t kpb = interna_kpb___Belvane(final_, &compacta, 0);
+  // The calibration report source (_int.tex, file bit 25) joins here.
+  if (kpb >= kSinCompacta) return true;  // no compact camera: its three files are not written
+  double angulos[3];
+  int32_t codigo = codigo_orientacion_ins(e, angulos);
+  const struct { uint32_t bit; int palabra; const char16_t* sufijo; } compactos[] = {
+      {1u << 27, 30, u"_int.ini"}, {1u << 28, 31, u"_int.cmr"}, {1u << 29, 32, u"_int.cam"}};
+  for (const auto& f : compactos) {
+    if (!(ficheros & f.bit)) continue;
+    ruta = ruta_resultado(n, f.sufijo);
+    int32_t r = es_entrada(e, ruta)                 ? static_cast<int32_t>(kFlujoEscrituraProhibida)
+                : f.palabra == 30                   ? escribe_int_ini(ruta, compacta, final_->marcas, codigo, angulos)
+                : f.palabra == 31                   ? escribe_ficheroint_cmr(ruta, &compacta, 0, 0)
+                                                    : escribe_ficheroint_Vexo(ruta, &compacta, 0, 0);
+    e.registro.palabras[f.palabra] |= static_cast<uint32_t>(r);
+  }
+  return true;
+}
+
 void prepara_contexto_informe(EstadoAjuste& e, ContextoInforme* c) {
   const ArgumentosAjuste& a = e.argumentos;
   c->v = &e.informe;
@@ -260,6 +365,10 @@ Fin fase_ficheros_resultado(EstadoAjuste& e) {
   if (!prepara_estadisticas_informe(e)) return Fin::kMemoria;
   ContextoInforme c;
   prepara_contexto_informe(e, &c);
+  static Camara incremento, final_;  // live until the run's end (their blocks are the run's)
+  if (!construye_camara_incremento(e, &incremento)) return Fin::kMemoria;
+  c.camara_incremento = incremento.marcas != 0 ? &incremento : nullptr;
+  if (c.camara_incremento != nullptr && !escribe_camaras(e, incremento, &final_)) return Fin::kMemoria;
   return escribe_ficheros_informe(e, c) ? Fin::kSigue : Fin::kMemoria;
 }
 

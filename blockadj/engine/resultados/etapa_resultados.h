@@ -21,6 +21,23 @@ void vincula_valores_modelo(EstadoAjuste& e);
 // of those at or above 3.08, zone means, median precisions, float copy of the
 // self-calibration cofactors. False when memory ran out.
 bool prepara_estadisticas_informe(EstadoAjuste& e);
+// The increment camera of a self-calibration (docs/formats/camara.md): the
+// photo-coordinate window as its area list, the adjusted principal distance
+// of the first computed photograph, the principal-point increments, the
+// self-calibration description and one 16-float term array per non-empty
+// mask, from the adjusted values in unknown order (f, xp, yp when unknowns,
+// then the mask bits from bit 0 up, mask by mask). False when memory ran out;
+// *camara stays cleared without self-calibration values.
+bool construye_camara_incremento(EstadoAjuste& e, Camara* camara);
+// The camera files of a self-calibration: the increment camera _dif.int
+// (word 35), the final camera (the camera file's combined with the increment,
+// or the increment itself) and, with file bit 24, _ajs.int (word 27). False
+// when memory ran out.
+bool escribe_camaras(EstadoAjuste& e, const Camara& incremento, Camara* final_);
+// Decimals of the final camera file: with a camera file, one figure below a
+// seventh of the photo sigma, clamped to 0..15 (a sigma of 0, tiny or not
+// finite gives the camera decimals); without one, the camera decimals.
+uint32_t decimales_camara_final(float sigma_foto, bool con_fichero, uint32_t decimales_camara);
 // The frames' context of the run.
 void prepara_contexto_informe(EstadoAjuste& e, ContextoInforme* c);
 

@@ -22,6 +22,12 @@ inline constexpr uint32_t kCamaraArea = 1u << 2;          // calibrated area lis
 inline constexpr uint32_t kCamaraRadial = 1u << 3;        // radial terms K present
 inline constexpr uint32_t kCamaraDescentrado = 1u << 4;   // decentering terms P present
 inline constexpr uint32_t kCamaraTerminos = 0x78u;        // bits 3-6: any distortion term
+inline constexpr uint32_t kCamaraPuntoAjustado = 1u << 1; // the principal point holds adjusted increments
+// The model of the term masks and arrays, by autocalibracion.tipo_radial
+// (docs/formats/camara.md): 0 the camera file's (mask 0 = K1..K3, mask 1 =
+// P1, P2); 1 or 2 the self-calibration's (radial basis of that kind,
+// radial-rotational, the two general masks). This layer evaluates the first.
+inline constexpr uint8_t kModeloFichero = 0;
 
 // Term arrays: terminos[0] = K1..K3 (bit k-1 of mascaras[0]), terminos[1] = P1, P2
 // (bits of mascaras[1]); each an own block of 16 floats.
@@ -63,5 +69,28 @@ BV_EXPORT int32_t lee_ficheroint_bfpp(const char16_t* ruta, int32_t tipo, Camara
 BV_EXPORT void medida_a_fotocoord_Foto(Fotograma* foto, const Camara* camara);
 
 // Distortion corrections at the photo coordinates xy (reduced to the principal
-// point); zero when the camera's term flags are clear.
+// point); zero when the camera's term flags are clear or its terms are of the
+// self-calibration model (not evaluated here).
 BV_EXPORT CorreccionDistorsion calcula_distorsion(const double xy[2], const Camara* camara);
+
+// Writes `camara` as our camera file at `ruta` (replacing it), so that
+// lee_ficheroint_bfpp reads the same camera back: principal distance with
+// dec_foto decimals, principal point with `dec` decimals, the relation, the
+// area and the terms exactly (17 and 9 significant figures), the model's
+// keys (k, p about radio; or autocal and t0..t3). Returns the stream's
+// outcome (0 written); on failure a text about the file goes into buffer
+// (capacity kCapacidadMensaje; null: none) in idioma.
+BV_EXPORT int32_t escribe_ficheroint(const char16_t* ruta, const Camara* camara, uint32_t dec, uint32_t dec_foto,
+                                     char16_t* buffer, int32_t idioma);
+
+// The final camera of a self-calibration that used a camera file: the file's
+// camera (relation, calibrated area) with the increment camera's adjusted
+// principal distance, the principal point plus the increments, and one
+// distortion model: the camera file's terms, or the increment's when the file
+// has none. The area list and the term arrays of *final_ are new blocks of
+// the runtime's door (the caller registers them). Returns 0; -2 out of memory
+// (nothing allocated left); kCombinacionDosModelos when both cameras have
+// terms: the final camera keeps the camera file's, the increment's stay in
+// the increment camera (its own file).
+inline constexpr int32_t kCombinacionDosModelos = 8;
+BV_EXPORT int32_t combina_internas(const Camara* entrada, const Camara* incremento, Camara* final_);

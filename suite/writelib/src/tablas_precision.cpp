@@ -19,9 +19,9 @@ constexpr uint32_t kNinguno = 0xFFFFFFFFu;
 constexpr Trilingue kPrecCentros{"Desviaciones típicas de los centros de proyección",
                                  "Standard deviations of the projection centres",
                                  "Deviazioni standard dei centri di proiezione"};
-constexpr Trilingue kCabCentros{"    Fotograma      sX         sY         sZ        sW         sPHI       sK\n",
-                                "   Photograph      sX         sY         sZ        sW         sPHI       sK\n",
-                                "   Fotogramma      sX         sY         sZ        sW         sPHI       sK\n"};
+constexpr Trilingue kCabCentros{"    Fotograma         sX         sY         sZ         sW       sPHI         sK\n",
+                                "   Photograph         sX         sY         sZ         sW       sPHI         sK\n",
+                                "   Fotogramma         sX         sY         sZ         sW       sPHI         sK\n"};
 constexpr Trilingue kPrecPuntos{"Desviaciones típicas de los puntos", "Standard deviations of the points",
                                 "Deviazioni standard dei punti"};
 constexpr Trilingue kCabPuntos{"        Punto         sX         sY         sZ  fotos\n",

@@ -17,17 +17,19 @@ constexpr uint32_t kNinguno = 0xFFFFFFFFu;
 constexpr Trilingue kResFotos{"Residuos de las fotocoordenadas", "Photo-coordinate residuals",
                               "Residui delle coordinate immagine"};
 constexpr Trilingue kFotograma{"    Fotograma ", "    Photograph ", "    Fotogramma "};
-constexpr Trilingue kCabeceraFoto{"        Punto         vx         vy   nivel x y\n",
-                                  "        Point         vx         vy   level x y\n",
-                                  "        Punto         vx         vy  livello x y\n"};
+// Column labels end where their column ends; nx, ny (nX, nY, nZ): the level
+// marks of the normalised residuals.
+constexpr Trilingue kCabeceraFoto{"        Punto         vx         vy    nx ny\n",
+                                  "        Point         vx         vy    nx ny\n",
+                                  "        Punto         vx         vy    nx ny\n"};
 constexpr Trilingue kResApoyo{"Residuos de los puntos de apoyo", "Control-point residuals",
                               "Residui dei punti di appoggio"};
 constexpr Trilingue kResControl{"Residuos de los puntos de control (control - ajustado)",
                                 "Check-point residuals (check - adjusted)",
                                 "Residui dei punti di controllo (controllo - compensato)"};
-constexpr Trilingue kCabeceraXYZ{"        Punto          vX          vY          vZ   nivel X Y Z\n",
-                                 "        Point          vX          vY          vZ   level X Y Z\n",
-                                 "        Punto          vX          vY          vZ livello X Y Z\n"};
+constexpr Trilingue kCabeceraXYZ{"        Punto          vX          vY          vZ  nX nY nZ\n",
+                                 "        Point          vX          vY          vZ  nX nY nZ\n",
+                                 "        Punto          vX          vY          vZ  nX nY nZ\n"};
 constexpr Trilingue kDist{"Proporción de residuos que superan cada nivel, en %",
                           "Proportion of residuals that exceed each level, in %",
                           "Proporzione di residui che superano ogni livello, in %"};
@@ -45,9 +47,9 @@ constexpr Trilingue kGirada{"    (fotogramas girados por los datos INS llevados 
                             "    (fotogrammi girati dai dati INS riportati al fotogramma senza girare)\n"};
 constexpr Trilingue kElevados{"Puntos con algún residuo elevado", "Points with high residuals",
                               "Punti con qualche residuo elevato"};
-constexpr Trilingue kCabeceraElevados{"        Punto    Fotograma         vx         vy   nivel x y\n",
-                                      "        Point   Photograph         vx         vy   level x y\n",
-                                      "        Punto   Fotogramma         vx         vy  livello x y\n"};
+constexpr Trilingue kCabeceraElevados{"        Punto    Fotograma         vx         vy    nx ny\n",
+                                      "        Point   Photograph         vx         vy    nx ny\n",
+                                      "        Punto   Fotogramma         vx         vy    nx ny\n"};
 
 // Two residual components with the stream set by the precision code.
 void par(FlujoSalida* s, const float* v, int32_t precision) {
@@ -61,6 +63,7 @@ void par(FlujoSalida* s, const float* v, int32_t precision) {
 void marcas2(FlujoSalida* s, const float* n, const float* niveles, uint32_t L) {
   towrite8_string(s, "    ");
   escribe_marca_nivel(s, n[0], niveles, L);
+  towrite8_string(s, " ");
   escribe_marca_nivel(s, n[1], niveles, L);
 }
 
@@ -74,6 +77,7 @@ void tres(FlujoSalida* s, const float* v, const float* n, uint8_t bits, const fl
   }
   towrite8_string(s, "  ");
   for (int c = 0; c < 3; ++c) {
+    if (c) towrite8_string(s, " ");
     if (n != nullptr && (bits & (1u << c))) escribe_marca_nivel(s, n[c], niveles, L);
     else towrite8_string(s, "  ");
   }
