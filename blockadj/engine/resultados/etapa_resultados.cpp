@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "BVcrt.h"
+#include "calibrep.h"
 #include "distorsion.h"
 #include "ejecucion.h"
 #include "camara_compacta.h"
@@ -71,55 +72,69 @@ const uint32_t kNumFicherosInforme = sizeof(kFicherosInforme) / sizeof(kFicheros
 
 void pon_reloj_informe(RelojInforme reloj) { g_reloj = reloj; }
 
+namespace {
+// A value the adjustment phases did not set already.
+template <class T, class U>
+void llena(T& campo, const U& valor) {
+  if (campo == T{}) campo = static_cast<T>(valor);
+}
+}  // namespace
+
 void vincula_valores_modelo(EstadoAjuste& e) {
   ValoresInforme& v = e.informe;
   const DatosModelo& m = e.modelo.bloque;
   const DatosDatum& d = e.modelo.datum;
   const DatosNavegacion& nav = e.modelo.navegacion;
-  v.centros_ajustados = m.centros;
-  v.n_centros_ajustados = m.n_centros;
-  v.orden_centros = m.orden_centros;
-  if (v.orden_listado == nullptr) v.n_listado = m.n_centros;
+  llena(v.centros_ajustados, m.centros);
+  llena(v.n_centros_ajustados, m.n_centros);
+  llena(v.orden_centros, m.orden_centros);
+  if (v.orden_listado == nullptr) v.n_listado = m.n_centros;  // the photographs in index order
   if (e.modelo.sistema_interno.epocas != nullptr && v.centros_navegacion == nullptr) {
     v.centros_navegacion = e.modelo.sistema_interno.epocas;
     v.n_centros_navegacion = e.modelo.sistema_interno.n_epocas;
   }
-  v.puntos_ajustados = m.puntos;
-  v.n_puntos_ajustados = m.n_puntos;
-  v.orden_puntos = m.orden_puntos;
-  v.puntos_apoyo = e.apoyo.puntos.datos;
-  v.n_apoyo = e.apoyo.puntos.n;
-  v.indice_apoyo = d.PuntosM_a_puntosA;
-  v.puntos_control = e.apoyo.control;
-  v.n_control = e.apoyo.n_control;
-  v.indice_control = d.puntosC_a_PuntosM;
-  v.con_apoyo = d.cuentas.apoyo != 0;
-  v.apoyo_variable = (e.opciones & kOpcionApoyoPesado) != 0;
-  v.datum_libre = (e.opciones & kOpcionDatumLibre) != 0;
-  v.n_obs_imagen = d.n_observaciones;
-  v.observaciones_imagen = d.observaciones;
-  v.incidencia_fotos = d.Acumulado_CentrosProy;
-  v.prefijo_rayos = d.Ppios_PuntoM_en_CP;
-  v.observaciones_punto = d.PuntoM_en_CentroProy;
-  std::memcpy(v.ventana_fotocoordenadas, m.extension, sizeof m.extension);
-  v.codigos_ejes = nav.codigoEjes;
-  v.gps_de_foto = nav.gps_de_centro;
+  // The pixel size of the camera in photo-coordinate units: its measurement unit, 1 without a relation.
+  if (v.tamano_pixel == 1.0f && (e.camara.camara.marcas & kCamaraMedida) && e.camara.unidad_medida > 0)
+    v.tamano_pixel = e.camara.unidad_medida;
+  llena(v.puntos_ajustados, m.puntos);
+  llena(v.n_puntos_ajustados, m.n_puntos);
+  llena(v.orden_puntos, m.orden_puntos);
+  llena(v.puntos_apoyo, e.apoyo.puntos.datos);
+  llena(v.n_apoyo, e.apoyo.puntos.n);
+  llena(v.indice_apoyo, d.PuntosM_a_puntosA);
+  llena(v.puntos_control, e.apoyo.control);
+  llena(v.n_control, e.apoyo.n_control);
+  llena(v.indice_control, d.puntosC_a_PuntosM);
+  llena(v.con_apoyo, d.cuentas.apoyo != 0);
+  llena(v.apoyo_variable, (e.opciones & kOpcionApoyoPesado) != 0);
+  llena(v.datum_libre, (e.opciones & kOpcionDatumLibre) != 0);
+  llena(v.n_obs_imagen, d.n_observaciones);
+  llena(v.observaciones_imagen, d.observaciones);
+  llena(v.incidencia_fotos, d.Acumulado_CentrosProy);
+  llena(v.prefijo_rayos, d.Ppios_PuntoM_en_CP);
+  llena(v.observaciones_punto, d.PuntoM_en_CentroProy);
+  if (v.ventana_fotocoordenadas[0] == 0 && v.ventana_fotocoordenadas[1] == 0)
+    std::memcpy(v.ventana_fotocoordenadas, m.extension, sizeof m.extension);
+  llena(v.codigos_ejes, nav.codigoEjes);
+  llena(v.gps_de_foto, nav.gps_de_centro);
   if (v.conjuntos_gpsins == nullptr) v.conjuntos_gpsins = nav.grupos;
-  v.n_conjuntos = nav.n_grupos;
-  v.con_gpsins = nav.n_grupos != 0;
-  v.observaciones_gpsins = nav.gpss;
-  v.numero_conjunto = nav.calc_a_orig;
-  v.fin_observaciones = nav.acumulado;
-  v.grupo_gps = nav.grupoGPS;
-  v.grupo_ins = nav.grupoINS;
-  v.obs_gps_conjunto = nav.obs_con_gps;
-  v.obs_ins_conjunto = nav.obs_con_ins;
-  v.total_obs_grupo_gps = nav.obs_grupo_gps;
-  v.total_obs_grupo_ins = nav.obs_grupo_ins;
-  v.n_grupos_gps = nav.n_grupos_gps;
-  v.n_grupos_ins = nav.n_grupos_ins;
-  v.cuentas_calculadas = d.cuentas;
+  llena(v.n_conjuntos, nav.n_grupos);
+  llena(v.con_gpsins, nav.n_grupos != 0);
+  llena(v.observaciones_gpsins, nav.gpss);
+  llena(v.numero_conjunto, nav.calc_a_orig);
+  llena(v.fin_observaciones, nav.acumulado);
+  llena(v.grupo_gps, nav.grupoGPS);
+  llena(v.grupo_ins, nav.grupoINS);
+  llena(v.obs_gps_conjunto, nav.obs_con_gps);
+  llena(v.obs_ins_conjunto, nav.obs_con_ins);
+  llena(v.total_obs_grupo_gps, nav.obs_grupo_gps);
+  llena(v.total_obs_grupo_ins, nav.obs_grupo_ins);
+  llena(v.n_grupos_gps, nav.n_grupos_gps);
+  llena(v.n_grupos_ins, nav.n_grupos_ins);
+  v.n_parametros_autocal = v.correcciones_autocal != nullptr ? v.n_parametros_autocal : 0;
+  if (v.cuentas_calculadas.fotos == 0) v.cuentas_calculadas = d.cuentas;
   CuentasAjuste& t = v.cuentas_totales;
+  if (t.fotos != 0) return;  // counted by the adjustment phases
   t.fotos = e.fotogramas.n_fotos;
   t.puntos = e.fotogramas.n_puntos;
   t.apoyo = e.apoyo.puntos.n;
@@ -127,7 +142,6 @@ void vincula_valores_modelo(EstadoAjuste& e) {
   t.obs_gps = e.gps_ins.obs_gps;
   t.grupos_ins = e.gps_ins.sets_ins;
   t.obs_ins = e.gps_ins.obs_ins;
-  v.n_parametros_autocal = v.correcciones_autocal != nullptr ? v.n_parametros_autocal : 0;
 }
 
 bool prepara_estadisticas_informe(EstadoAjuste& e) {
@@ -266,7 +280,11 @@ bool escribe_camaras(EstadoAjuste& e, const Camara& incremento, Camara* final_) 
   } else {
     *final_ = incremento;
   }
-  uint32_t D = decimales_camara_final(e.argumentos.sigmas->foto, con_fichero, v.decimales_camara);
+  // The photo sigma is in the measurements' unit (pixels with a relation): in
+  // photo units it decides the decimals of the camera values.
+  float sigma = e.argumentos.sigmas->foto;
+  if ((e.camara.camara.marcas & kCamaraMedida) && e.camara.unidad_medida > 0) sigma *= e.camara.unidad_medida;
+  uint32_t D = decimales_camara_final(sigma, con_fichero, v.decimales_camara);
   if (detalle) log_texto(e, "\tEscribiendo el fichero de cámara final del ajuste\n");
   if (ficheros & (1u << 24)) {
     ruta = ruta_resultado(n, u"_ajs.int");
@@ -277,7 +295,18 @@ bool escribe_camaras(EstadoAjuste& e, const Camara& incremento, Camara* final_) 
   }
   CamaraCompacta compacta;
   int32_t kpb = interna_kpb___Belvane(final_, &compacta, 0);
-  // The calibration report source (_int.tex, file bit 25) joins here.
+  if (ficheros & (1u << 25)) {
+    if (detalle) log_texto(e, "\tEscribiendo el fichero de generación del informe pdf de la calibración\n");
+    char16_t trabajo[kBvRutaMax];
+    nombre_trabajo(n, trabajo, kBvRutaMax);
+    ruta = ruta_resultado(n, u"_int.tex");
+    const OpcionesSalida* o = e.argumentos.salida;
+    e.registro.palabras[28] |=
+        es_entrada(e, ruta) ? kFlujoEscrituraProhibida
+                            : static_cast<uint32_t>(escribe_informe_calibracion(
+                                  ruta, e.idioma, final_, trabajo, o->unidad_foto, o->unidad_medida, D,
+                                  v.decimales_camara, v.n_observaciones, v.sigma0_final * v.sigma0_final));
+  }
   if (kpb >= kSinCompacta) return true;  // no compact camera: its three files are not written
   double angulos[3];
   int32_t codigo = codigo_orientacion_ins(e, angulos);

@@ -15,7 +15,8 @@ namespace blockadj {
 Fin fase_ficheros_resultado(EstadoAjuste& e);
 
 // The run values the block model of phases 2 to 5 already holds, linked into
-// e.informe (the fields marked [modelo]).
+// e.informe (the fields marked [modelo]) where the adjustment phases left
+// them unset.
 void vincula_valores_modelo(EstadoAjuste& e);
 // The report statistics: largest normalised residual per point and the list
 // of those at or above 3.08, zone means, median precisions, float copy of the
