@@ -56,7 +56,7 @@ BV_EXPORT int32_t escribe_ficheroint(const char16_t* ruta, const Camara* cam, ui
   if (d.tipo_radial == kModeloFichero) {
     bool k = (cam->marcas & kCamaraRadial) && cam->terminos[0] != nullptr;
     bool p = (cam->marcas & kCamaraDescentrado) && cam->terminos[1] != nullptr;
-    if (k || p) {
+    if (k || p || d.radio > 0) {
       towrite8_string(&s, "radio  ");
       exacto(&s, d.radio, 9);
       towrite8_string(&s, "\n");
