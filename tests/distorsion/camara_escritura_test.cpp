@@ -147,6 +147,8 @@ TEST(EscribeFicheroint, OneModelPerCameraAndAFailedWrite) {
       {"c 150\nautocal 50 3 0\n"},                               // unknown radial kind
       {"c 150\nautocal 50 1 0\nt0 3 1e-5\n"},                    // two bits, one value
       {"c 150\nautocal 50 1 0\nt1 0 \n"},                        // an empty mask
+      {"c 150\nradio 60\nk -2e-4 5e114\n"},                      // a term beyond single precision
+      {"c 150\narea 0 1e39 0 10\n"},                             // an area beyond single precision
   };
   for (const auto& m : malos) {
     fs::path f = d.p / "malo.int";
