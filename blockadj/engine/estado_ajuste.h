@@ -10,6 +10,7 @@
 #include "buffer_mensaje.h"
 #include "flujo_salida.h"
 #include "modelo/modelo_bloque.h"
+#include "preparacion/datos_ajuste.h"
 #include "lista_punteros.h"
 #include "readlib.h"
 #include "registros_bloque.h"
@@ -183,6 +184,7 @@ struct EstadoAjuste {
   DatosApoyo apy;
   DatosGPS gps;
   EstadoModelo mod;  // phases 2 to 5 and what later phases read of them
+  DatosAjuste aj;    // phases 6 to 9: the adjustment
 };
 
 }  // namespace blockadj

@@ -4,6 +4,7 @@
 #include "ejecucion.h"
 #include "huellas/huellas.h"
 #include "modelo/ensambla_modelo.h"
+#include "preparacion/preparacion.h"
 #include "sistema_interno/sistema_interno.h"
 
 namespace blockadj {
@@ -14,7 +15,7 @@ const DescripcionFase kFases[13] = {
     {"sistema_interno", fase_sistema_interno},         // 3 internal coordinate system
     {"incognitas", fase_datum},              // 4 unknowns, observation tables, datum
     {"grupos_aproximados", fase_grupos_aproximados},      // 5 approximate GPS/INS sets
-    {"preparacion", nullptr},             // 6 adjustment set-up
+    {"preparacion", fase_preparacion},    // 6 adjustment set-up
     {"ajuste_alterno", nullptr},          // 7 split adjustment
     {"ajuste_conjunto", nullptr},         // 8 joint adjustment (none in run mode 2)
     {"precisiones", nullptr},             // 9 final precisions and statistics

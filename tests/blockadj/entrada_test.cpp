@@ -135,7 +135,8 @@ TEST(Entrada, HostRecordsChangedAtEntry) {
   b.a.ejecuta();
   EXPECT_EQ(b.a.salida.bits_pares, 0);
   EXPECT_EQ(b.a.salida.bits_imaster, 0x0F);
-  EXPECT_EQ(b.a.sigmas.ins_kappa, -1.0f);
+  // NaN became -1.0 (automatic) at entry; the set-up then wrote the automatic value.
+  EXPECT_FLOAT_EQ(b.a.sigmas.ins_kappa, -1.7f * std::fabs(b.a.sigmas.ins_omega_phi));
   EXPECT_EQ(b.a.resultados.lista, 0xFFFFFFFFu);  // no success: the container keeps the marker
   EXPECT_EQ(b.a.sistema.tipo, kSistemaPolar);
 }
