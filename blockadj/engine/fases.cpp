@@ -1,9 +1,12 @@
 // The phase sequence of a run. Each phase is one function; those not built yet
 // are null, and a run that reaches one ends with kAjusteNoDisponible.
+#include "alterno/ajuste_alterno.h"
+#include "conjunto/ajuste_conjunto.h"
 #include "datum/datum.h"
 #include "ejecucion.h"
 #include "huellas/huellas.h"
 #include "modelo/ensambla_modelo.h"
+#include "precisiones/precisiones_finales.h"
 #include "preparacion/preparacion.h"
 #include "sistema_interno/sistema_interno.h"
 
@@ -16,9 +19,9 @@ const DescripcionFase kFases[13] = {
     {"incognitas", fase_datum},              // 4 unknowns, observation tables, datum
     {"grupos_aproximados", fase_grupos_aproximados},      // 5 approximate GPS/INS sets
     {"preparacion", fase_preparacion},    // 6 adjustment set-up
-    {"ajuste_alterno", nullptr},          // 7 split adjustment
-    {"ajuste_conjunto", nullptr},         // 8 joint adjustment (none in run mode 2)
-    {"precisiones", nullptr},             // 9 final precisions and statistics
+    {"ajuste_alterno", fase_ajuste_alterno},  // 7 split adjustment
+    {"ajuste_conjunto", fase_ajuste_conjunto},  // 8 joint adjustment (none in run mode 2)
+    {"precisiones", fase_precisiones},     // 9 final precisions and statistics
     {"huellas_y_vuelta", fase_huellas_y_vuelta},        // 10 footprints, back-transformation
     {"navegacion_y_pares", nullptr},      // 11 navigation order, stereo pairs
     {"ficheros_resultado", nullptr},      // 12 result files, block graphic

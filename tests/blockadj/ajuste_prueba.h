@@ -69,11 +69,11 @@ struct BloqueMinimo {
                                  "-c 100\n-f F1\nP1 -10 -10\nP2 10 -10\nP3 10 10\nP4 -10 10\n"
                                  "-f F2\nP1 -12 -10\nP2 8 -10\nP3 8 10\nP4 -12 10\n"));
     a.aproximados = u16(c.escribe("b.apr",
-                                  "-uni gon\n-ccpp\nF1 0 0 1000 0 0 0\nF2 200 0 1000 0 0 0\n"
+                                  "-uni gon\n-ccpp\nF1 0 0 1000 0 0 0\nF2 20 0 1000 0 0 0\n"
                                   "-pp\nP1 -100 -100 0\nP2 100 -100 0\nP3 100 100 0\nP4 -100 100 0\n"));
-    a.apoyo = u16(c.escribe("b.apy", "P1 -100 -100 0\nP2 100 -100 0\nP3 100 100 0 XY\n"));
+    a.apoyo = u16(c.escribe("b.apy", "P1 -100 -100 0\nP2 100 -100 0\nP3 100 100 0\n"));
     a.camara = u16(c.escribe("b.int", "c 100\narea -20 20 -20 20\n"));
-    a.gps = u16(c.escribe("b.gps", "F1 0 0 0 1000\nF2 1 200 0 1000\n"));
+    a.gps = u16(c.escribe("b.gps", "F1 0 0 0 1000\nF2 1 20 0 1000\n"));
     a.con_apoyo = a.con_gps = a.con_camara = true;
   }
 };

@@ -52,14 +52,15 @@ void vacia_cola() {
 
 }  // namespace
 
-TEST(Progreso, ReadingTextGoesToTheHostWindow) {
+TEST(Progreso, RunTextsGoToTheHostWindow) {
   Anfitrion a;
   HWND h = bv_crea_ventana(procedimiento, &a);
   ASSERT_NE(h, nullptr);
   BloqueMinimo b("progreso");
   b.a.ventana = h;
   EXPECT_EQ(b.a.ejecuta(), kAjusteNoDisponible);
-  EXPECT_EQ(a.textos, (std::vector<std::string>{"Reading the files and orginizing the data"}));
+  EXPECT_EQ(a.textos, (std::vector<std::string>{"Reading the files and orginizing the data", "Split adjustment",
+                                                "Adjustment: Step 0", "Computing precisions", "Last steps"}));
   EXPECT_EQ(u8(blockadj::texto_paso(1, 12)), "Adjustment: Step 12");
   bv_destruye_ventana(h);
 }

@@ -148,8 +148,10 @@ TEST(Salidas, LogLinesWithFileDetailAndUtf8) {
   EXPECT_EQ(texto_log(s), std::string(kBanner) + "\nLeyendo el fichero de fotogramas " + fot + "\n" +
                               "Leyendo el fichero de valores aproximados " + apr + "\n" +
                               "No hay puntos de apoyo ni datos gps, se calcula el ajuste libre\n" +
-                              "\nPrograma 'blockadj' terminado por: Los ficheros se han leído y comprobado. El "
-                              "ajuste del bloque todavía no está disponible en esta versión\n" +
+                              "\nComienzo del ajuste alterno\nComienzo del ajuste conjunto\n" +
+                              // Two photographs of four points in a free datum: more unknowns than
+                              // observations, a singular system.
+                              "\nPrograma 'blockadj' terminado por: Error en el ajuste del bloque\n" +
                               "Creando el fichero de gráfico...\nTerminado de generar el gráfico\n");
   toclose_generic(&s);
 }

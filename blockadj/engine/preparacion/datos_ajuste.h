@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "blockadj.h"
+#include "conjunto/datos_conjunto.h"
 #include "preparacion/elementos_datum.h"
 #include "preparacion/pesos_apriori.h"
 #include "preparacion/precision_salida.h"
@@ -38,6 +39,7 @@ struct DatosAjuste {
   uint32_t nIncognitas = 0, nObservaciones = 0;
   ElementoDatum datum[3];
   OpcionesEstimador estimador{};        // the run's private copy, its groups prepared
+  uint32_t giro_ejes = 0;               // the run's axis-turn flag (split adjustment): photographs turned by INS
 
   // ---- Observation rows (single precision) ----
   float* der_eo = nullptr;        // 12 per image observation: x row (X0 Y0 Z0 d1 d2 d3), y row
@@ -89,6 +91,22 @@ struct DatosAjuste {
   double* solucion_autocal = nullptr;
   double* trabajo_fotos = nullptr;       // 6 per photograph, zeroed
   double* trabajo_puntos = nullptr;      // 3 per point, zeroed
+
+  // ---- The joint adjustment ----
+  DatosConjunto conj;
+
+  // ---- Final precisions and statistics (phase 9) ----
+  uint32_t estadisticas = 0;          // 1 once phase 9 has run (run mode 2 yields none)
+  uint32_t con_precisiones = 0;       // 1 when the cofactor blocks exist (not in run mode 3)
+  float sigma0 = 0, inverso_sigma0 = 0;
+  double redundancias[4] = {};        // group redundancy sums: photo, control, GPS, INS
+  float factores_grupo[4] = {};       // sqrt(sum / redundancy sum) / photo a-priori sigma
+  float desviaciones[7] = {};         // a-posteriori sigmas in the order of SigmasApriori
+  float* residuos_fotos = nullptr;    // 2 per image observation, photo units (v_foto: measurement units)
+  uint32_t n_cuentas = 0;             // entries of each level-count array: max(8, L + 1)
+  uint32_t* cuentas_niveles[4] = {};  // photo, control, GPS, INS (null for a group without redundancy)
+  float* residuos_control = nullptr;  // 3 per check point
+  float* residuos_control_norm = nullptr;
 };
 
 }  // namespace blockadj
