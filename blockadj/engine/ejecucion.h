@@ -4,19 +4,32 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "estado_ajuste.h"
 #include "texto_acotado.h"
 
 namespace blockadj {
 
-// ---- Message buffer (capacity kCapacidadMensaje units, terminator included) ----
+// ---- The host's message buffer (capacity kCapacidadMensaje units, terminator included) ----
+// These functions are the only writers of the host's buffer during a run: the
+// readers write into e.texto_lector, and the input phase takes their text over
+// (lectura.h).
 // buffer := message n.
 void pon_mensaje(EstadoAjuste& e, int n);
 // The buffer's current text, to extend (bounded).
 bvtexto::TextoAcotado mensaje_actual(EstadoAjuste& e);
 // A fresh text in the buffer (bounded).
 bvtexto::TextoAcotado mensaje_nuevo(EstadoAjuste& e);
+// text := prefijo + text (the tail is cut when the whole does not fit).
+void antepone_mensaje(EstadoAjuste& e, std::u16string_view prefijo);
+// The buffer's text, to read (null without a buffer).
+const char16_t* texto_mensaje(const EstadoAjuste& e);
+// User abort: the stage name from the buffer's third unit on, then the first two units zero.
+void pon_etapa_aborto(EstadoAjuste& e, const char16_t* etapa);
+void marca_aborto(EstadoAjuste& e);
+// The readers' text buffer is this run's only while it lasts: every exit lets it go.
+void suelta_textos_lectores(EstadoAjuste& e);
 // Status and exit of a data error whose text is in place.
 inline Fin error_datos(EstadoAjuste& e, int32_t estado) {
   e.estado = estado;
@@ -41,6 +54,12 @@ bool registra_celda(EstadoAjuste& e, void** celda);
 // Grows a cell-registered array of `tamano`-byte elements by half its capacity
 // (by one when that adds nothing); false when memory ran out (the old block stays).
 bool crece(EstadoAjuste& e, void** celda, uint32_t* capacidad, size_t tamano);
+
+// ---- The run's file names (e.nombres, derived at entry) ----
+// folder + `nombre`: a door block the caller frees with bv_free; null when memory ran out.
+char16_t* ruta_en_carpeta(const NombresEjecucion& n, const char16_t* nombre);
+// Is `ruta` exactly folder + stem + `sufijo` (one of this run's outputs)?
+bool es_ruta_de_salida(const NombresEjecucion& n, const char16_t* ruta, const char16_t* sufijo);
 
 // ---- Progress and abort ----
 // Progress text through the host window (none without one).
@@ -71,8 +90,9 @@ uint8_t tipo_efectivo(uint8_t tipo, int32_t id_grupo, uint32_t& forzado, int32_t
 // The module's run state (one run at a time).
 EstadoAjuste& estado_modulo();
 
-// Whole run after the argument checks: entry, phases, exits. Returns the status.
-int32_t ejecuta_ajuste(const ArgumentosAjuste& a);
+// Whole run after the argument checks, on a state fresh but for its arguments:
+// entry, phases, exits. Returns the status.
+int32_t ejecuta_ajuste(EstadoAjuste& e);
 
 // ---- Entry steps exposed for their tests ----
 // Validates the a-priori standard deviations in place (angle factor as float).
@@ -84,5 +104,8 @@ uint32_t cuenta_niveles(FuncionNiveles f, const float* limites);
 void ajusta_tipo_sistema(Sistema* s);
 // Extension position and file-name start of a path (the output base-name rule).
 void posiciones_base(const char16_t* ruta, uint32_t* extension, uint32_t* inicio_nombre);
+// The run's file names (e.nombres) from the photographs path `ruta`, in one
+// registered block; false when memory ran out.
+bool deriva_nombres(EstadoAjuste& e, const char16_t* ruta);
 
 }  // namespace blockadj

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <tuple>
 
 #include "BVcrt.h"
 #include "ejecucion.h"
@@ -82,30 +83,53 @@ void posiciones_base(const char16_t* ruta, uint32_t* extension, uint32_t* inicio
   *inicio_nombre = static_cast<uint32_t>(inicio);
 }
 
+bool deriva_nombres(EstadoAjuste& e, const char16_t* ruta) {
+  uint32_t extension = 0, inicio_nombre = 0;
+  posiciones_base(ruta, &extension, &inicio_nombre);
+  size_t n = bvtexto::longitud16(ruta);
+  // One block: folder, stem and extension, each with its terminator.
+  auto* bloque = static_cast<char16_t*>(reserva(e, (n + 3) * sizeof(char16_t)));
+  if (bloque == nullptr) return false;
+  NombresEjecucion& nombres = e.nombres;
+  nombres.n_carpeta = inicio_nombre;
+  nombres.n_tallo = extension - inicio_nombre;
+  nombres.n_extension = static_cast<uint32_t>(n - extension);
+  char16_t* p = bloque;
+  for (auto [desde, cuantos, campo] : {std::tuple{0u, nombres.n_carpeta, &nombres.carpeta},
+                                       std::tuple{inicio_nombre, nombres.n_tallo, &nombres.tallo},
+                                       std::tuple{extension, nombres.n_extension, &nombres.extension}}) {
+    std::memcpy(p, ruta + desde, cuantos * sizeof(char16_t));
+    p[cuantos] = 0;
+    *campo = p;
+    p += cuantos + 1;
+  }
+  return true;
+}
+
 namespace {
 
 // Entry steps 1 to 14; Fin::kSigue when the phases may start.
 Fin entrada(EstadoAjuste& e) {
-  const ArgumentosAjuste& a = e.a;
+  const ArgumentosAjuste& a = e.argumentos;
   // 1.
   e.estado = 0;
   e.registro = RegistroEjecucion{};
   if (a.resultados != nullptr) a.resultados->lista = 0xFFFFFFFFu;
   e.idioma = (a.idioma == 1 || a.idioma == 2) ? a.idioma : 0;
   e.mensajes = tabla_mensajes(e.idioma);
-  a.mensaje[0] = 0;  // the host's buffer may hold anything: never read it as a text
+  mensaje_nuevo(e);  // the host's buffer may hold anything: never read it as a text
   // 2.
-  e.lista = get_new_plist();
-  e.marca = &e.marca;
+  e.memoria = get_new_plist();
+  e.marca_conjunto = &e.marca_conjunto;
   e.grafico_posible = 0;
-  if (e.lista == kListaNinguna) return Fin::kMemoria;
+  if (e.memoria == kListaNinguna) return Fin::kMemoria;
   // 3.
   e.log = flujo_ausente(a.log) ? nullptr : a.log;
-  e.detalle = e.log ? a.detalle_log : 0;
+  e.detalle_log = e.log ? a.detalle_log : 0;
   log_texto(e, kBanner);
   // 4.
   pon_mensaje(e, 0);
-  readlib_set_globals(e.idioma, a.mensaje, static_cast<uint32_t>(kCapacidadMensaje));
+  readlib_set_globals(e.idioma, e.texto_lector, static_cast<uint32_t>(kCapacidadMensaje));
   // 5.
   e.opciones = a.opciones | kOpcionSiempre;
   if (a.apoyo == nullptr && a.gps == nullptr) e.opciones |= kOpcionDatumLibre;
@@ -115,14 +139,14 @@ Fin entrada(EstadoAjuste& e) {
   // 7.
   valida_sigmas(a.sigmas, a.sigma_foto_04, e.factor_angular_fl);
   // 8.
-  e.unidad_angular_texto2 = nullptr;
+  e.unidad_angular_simbolo = nullptr;
   if (a.unidad_angular == 0) {
     e.unidad_angular_texto = u"rad";
   } else if (a.unidad_angular == 1) {
     e.unidad_angular_texto = u"gon";
   } else {
     e.unidad_angular_texto = kTextoGrados[e.idioma];
-    e.unidad_angular_texto2 = u"\u00B0";
+    e.unidad_angular_simbolo = u"\u00B0";
   }
   // 9.
   e.n_niveles = cuenta_niveles(a.funcion_niveles, a.limites_niveles);
@@ -133,16 +157,8 @@ Fin entrada(EstadoAjuste& e) {
   // 11.
   if (!(a.salida->ficheros & kFicheroIntercambio)) a.salida->bits_pares = 0;
   if (!(a.salida->ficheros & kFicheroImageMaster)) a.salida->bits_imaster = 0;
-  // 12. Base-name block: the path with room for a suffix of up to 8 units after
-  // the extension position (zero-filled, so it is always a text).
-  posiciones_base(a.fotogramas, &e.extension, &e.inicio_nombre);
-  size_t n = bvtexto::longitud16(a.fotogramas);
-  size_t unidades = (e.extension > n ? e.extension : n) + 10;
-  e.base = static_cast<char16_t*>(reserva(e, unidades * sizeof(char16_t)));
-  if (e.base == nullptr) return Fin::kMemoria;
-  std::memset(e.base, 0, unidades * sizeof(char16_t));
-  std::memcpy(e.base, a.fotogramas, n * sizeof(char16_t));
-  e.base[e.extension + 8] = e.base[e.extension + 9] = 0;
+  // 12. The run's file names, from the photographs path.
+  if (!deriva_nombres(e, a.fotogramas)) return Fin::kMemoria;
   // 13.
   progreso(e, e.mensajes[1]);
   // 14.
@@ -164,10 +180,7 @@ ObservadorFase g_observador = nullptr;
 
 void pon_observador_fase(ObservadorFase f) { g_observador = f; }
 
-int32_t ejecuta_ajuste(const ArgumentosAjuste& a) {
-  EstadoAjuste& e = estado_modulo();
-  e = EstadoAjuste{};
-  e.a = a;
+int32_t ejecuta_ajuste(EstadoAjuste& e) {
   Fin fin = entrada(e);
   if (fin != Fin::kSigue) return termina(e, fin);
   for (const DescripcionFase& f : kFases) {

@@ -1,15 +1,17 @@
-// The state of one block adjustment run: the arguments as validated at entry,
-// the run record, the memory list and the joint-adjustment mark, and the data
-// sets each phase builds for the next. One instance lives in module storage
-// (a run serves one call at a time); every call re-initialises it.
+// The state of one block adjustment run: the host's arguments, the values the
+// entry derives from them (language, log, angle unit, file names), the run
+// record, the memory list and the joint-adjustment mark, and the data sets each
+// phase builds for the next (the block model's records in estado_modelo.h).
+// One instance lives in module storage (a run serves one call at a time);
+// every call re-initialises it.
 #pragma once
 #include <cstdint>
 #include <string>
 
 #include "blockadj.h"
 #include "buffer_mensaje.h"
+#include "estado_modelo.h"
 #include "flujo_salida.h"
-#include "modelo/modelo_bloque.h"
 #include "preparacion/datos_ajuste.h"
 #include "lista_punteros.h"
 #include "readlib.h"
@@ -154,37 +156,52 @@ struct DatosGPS {
   uint32_t sets_gps = 0, sets_ins = 0, obs_gps = 0, obs_ins = 0;
 };
 
+// The file names of a run, derived once at entry from the photographs path and
+// never changed afterwards: every output is named folder + stem + its own
+// ending. The three texts live in one block of the run's memory list.
+struct NombresEjecucion {
+  const char16_t* carpeta = u"";    // up to and including the last '/' or '\\' ("" without one)
+  const char16_t* tallo = u"";      // the file name without its extension
+  const char16_t* extension = u"";  // the extension with its dot (at most 4 units), or ""
+  uint32_t n_carpeta = 0, n_tallo = 0, n_extension = 0;  // their lengths in units
+};
+
+// The format of each input file as its reader found it (1 marked, 2 plain).
+struct FormatosLeidos {
+  int32_t fotogramas = 0, aproximados = 0, apoyo = 0, gps = 0;
+};
+
 struct EstadoAjuste {
-  ArgumentosAjuste a{};
-  int32_t estado = 0;  // the status word the export returns
+  ArgumentosAjuste argumentos{};  // the host's arguments: the only copy, filled by mainabsoluta
+  int32_t estado = 0;             // the status word the export returns
   RegistroEjecucion registro{};
-  ListaPunteros lista = kListaNinguna;
-  void* marca = nullptr;  // joint-adjustment mark cell
+  ListaPunteros memoria = kListaNinguna;  // every block of the run is registered here
+  void* marca_conjunto = nullptr;         // joint-adjustment mark cell
   uint32_t grafico_posible = 0;
   int idioma = 0;
   const char16_t* const* mensajes = nullptr;
   FlujoSalida* log = nullptr;  // null when absent
-  uint32_t detalle = 0;
+  uint32_t detalle_log = 0;
   uint32_t opciones = 0;
   double factor_angular = 1.0;
   float factor_angular_fl = 1.0f;
   const char16_t* unidad_angular_texto = u"rad";
-  const char16_t* unidad_angular_texto2 = nullptr;
+  const char16_t* unidad_angular_simbolo = nullptr;  // "°" beside the degrees' name
   uint32_t n_niveles = 0;
   uint32_t n_limites_finitos = 0;  // finite bounds of argument 37: level arrays are sized for both counts
-  // Output base name: copy of the photographs path with room for ten more units.
-  char16_t* base = nullptr;
-  uint32_t extension = 0;     // index of the extension position
-  uint32_t inicio_nombre = 0; // index of the file name's first unit
-  int32_t formatos[4] = {0, 0, 0, 0};  // photographs, approximate values, control, GPS/INS after reading
+  NombresEjecucion nombres;
+  FormatosLeidos formatos;
+  // The readers and writers of the input phase write their error texts here,
+  // never into the host's buffer: the run puts them there with its heading.
+  char16_t texto_lector[kCapacidadMensaje] = {};
 
-  DatosFotogramas f;
-  DatosCamara cam;
-  DatosAproximados apr;
-  DatosApoyo apy;
-  DatosGPS gps;
-  EstadoModelo mod;  // phases 2 to 5 and what later phases read of them
-  DatosAjuste aj;    // phases 6 to 9: the adjustment
+  DatosFotogramas fotogramas;
+  DatosCamara camara;
+  DatosAproximados aproximados;
+  DatosApoyo apoyo;
+  DatosGPS gps_ins;
+  EstadoModelo modelo;  // phases 2 to 5 and what later phases read of them
+  DatosAjuste ajuste;   // phases 6 to 9: the adjustment
 };
 
 }  // namespace blockadj

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "BVcrt.h"
-#include "cadenas16.h"
 #include "mensajes_fichero.h"
 
 namespace blockadj {
@@ -21,10 +20,21 @@ Fin resultado_lector(EstadoAjuste& e, int32_t r, int cabecera, int tipo, const c
   if (r == 0) return Fin::kSigue;
   if (r == kReadlibSinMemoria) return Fin::kMemoria;
   if (r == kReadlibGrande) {
-    mensaje_fichero_grande(e.a.mensaje, kCapacidadMensaje, e.mensajes[tipo], ruta, e.mensajes[tipo], e.idioma);
+    mensaje_fichero_grande(e.texto_lector, kCapacidadMensaje, e.mensajes[tipo], ruta, e.mensajes[tipo], e.idioma);
+    mensaje_nuevo(e).agrega(e.texto_lector);
+    e.texto_lector[0] = 0;
     return Fin::kMemoria;
   }
-  antepone_cadena16(e.mensajes[cabecera], e.a.mensaje, kCapacidadMensaje);
+  mensaje_nuevo(e).agrega(e.mensajes[cabecera]).agrega(e.texto_lector);
+  e.texto_lector[0] = 0;
+  return error_datos(e, estado);
+}
+
+Fin resultado_copia(EstadoAjuste& e, int32_t w, int32_t estado) {
+  if (w == 0) return Fin::kSigue;
+  if (w == kReadlibSinMemoria) return Fin::kMemoria;
+  mensaje_nuevo(e).agrega(e.texto_lector);
+  e.texto_lector[0] = 0;
   return error_datos(e, estado);
 }
 

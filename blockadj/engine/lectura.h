@@ -10,7 +10,11 @@ namespace blockadj {
 // A reader's result: 0 -> go on; -2 -> out of memory; 5 -> file message of the
 // kind (message `tipo`) then out of memory; other -> message `cabecera` before
 // the reader's text, status `estado`.
+// The reader's own text (e.texto_lector) is taken into the host's buffer there.
 Fin resultado_lector(EstadoAjuste& e, int32_t r, int cabecera, int tipo, const char16_t* ruta, int32_t estado);
+// A marked copy's result: 0 -> go on; -2 -> out of memory; other -> the
+// writer's text alone, status `estado`.
+Fin resultado_copia(EstadoAjuste& e, int32_t w, int32_t estado);
 
 // Path of a marked copy: the input path with the last '.' of its file name and
 // what follows (at most 4 units) replaced by `extension` (".prm", ...), else

@@ -23,11 +23,8 @@ struct ListaRepetidos {
   char16_t* ruta = nullptr;
 
   bool abre(EstadoAjuste& e, const char16_t* nombre) {
-    size_t dir = e.inicio_nombre, nn = bvtexto::longitud16(nombre);
-    ruta = static_cast<char16_t*>(bv_malloc((dir + nn + 1) * sizeof(char16_t)));
+    ruta = ruta_en_carpeta(e.nombres, nombre);
     if (ruta == nullptr) return false;
-    std::memcpy(ruta, e.a.fotogramas, dir * sizeof(char16_t));
-    std::memcpy(ruta + dir, nombre, (nn + 1) * sizeof(char16_t));
     fallo = toopen_mixed(&s, ruta) != 0;
     abierta = true;
     return true;
@@ -49,8 +46,8 @@ struct ListaRepetidos {
 }  // namespace
 
 Fin lee_apoyo(EstadoAjuste& e) {
-  const ArgumentosAjuste& a = e.a;
-  DatosApoyo& d = e.apy;
+  const ArgumentosAjuste& a = e.argumentos;
+  DatosApoyo& d = e.apoyo;
   if (a.apoyo == nullptr) return Fin::kSigue;
   if (log_detalle(e, kLogFicheros)) {
     log_texto(e, "Leyendo el fichero de apoyo ");
@@ -59,8 +56,8 @@ Fin lee_apoyo(EstadoAjuste& e) {
   }
   bool copia = (a.copias_marcadas & kCopiaPym) != 0;
   uint32_t decimales2 = 0;
-  e.formatos[2] = a.formato_apoyo;
-  int32_t r = lee_ficheroapy(a.apoyo, &e.formatos[2], 1, &d.puntos, &d.pool, &d.precisiones,
+  e.formatos.apoyo = a.formato_apoyo;
+  int32_t r = lee_ficheroapy(a.apoyo, &e.formatos.apoyo, 1, &d.puntos, &d.pool, &d.precisiones,
                              a.sigmas->apoyo_planimetrico, a.sigmas->apoyo_altimetrico, copia ? &decimales2 : nullptr);
   bool ok = registra_celda(e, reinterpret_cast<void**>(&d.puntos.datos));
   ok = registra(e, d.pool) && ok;
@@ -71,7 +68,7 @@ Fin lee_apoyo(EstadoAjuste& e) {
   RegistroPunto* p = d.puntos.datos;
   for (uint32_t i = 0; i < d.puntos.n; ++i) p[i].nombre.resolve(d.pool);
 
-  if (e.formatos[2] != kFormatoMarcado && copia) {
+  if (e.formatos.apoyo != kFormatoMarcado && copia) {
     if (log_detalle(e, kLogFicheros))
       log_texto(e, "Transformando el ficherode apoyo a un fichero de Belvane marcado, con extensión pym\n");
     char16_t* ruta = ruta_copia(a.apoyo, u".pym");
@@ -80,8 +77,7 @@ Fin lee_apoyo(EstadoAjuste& e) {
                                2, 0, -1.0f, -1.0f, a.sigmas->apoyo_planimetrico, a.sigmas->apoyo_altimetrico, -1.0f,
                                -1.0f);
     bv_free(ruta);
-    if (w == kReadlibSinMemoria) return Fin::kMemoria;
-    if (w != 0) return error_datos(e, kAjusteApoyo);
+    if (Fin fc = resultado_copia(e, w, kAjusteApoyo); fc != Fin::kSigue) return fc;
   }
 
   // Repeated control points: the first one named in the message, all of them
@@ -145,7 +141,7 @@ Fin lee_apoyo(EstadoAjuste& e) {
   for (uint32_t i = 0; i < d.puntos.n; ++i) {
     RegistroPunto pt = p[i];
     uint8_t leido = pt.tipo;
-    if (e.a.sistema->tipo != kSistemaLocal) {
+    if (e.argumentos.sistema->tipo != kSistemaLocal) {
       uint8_t xy = pt.tipo & 3;
       if (xy == 1 || xy == 2) {
         pt.tipo &= static_cast<uint8_t>(~xy);

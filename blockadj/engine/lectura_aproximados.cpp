@@ -15,20 +15,20 @@ constexpr uint8_t kTipoControlYComprobacion = 0x38;
 }  // namespace
 
 Fin lee_aproximados(EstadoAjuste& e) {
-  const ArgumentosAjuste& a = e.a;
-  DatosAproximados& d = e.apr;
+  const ArgumentosAjuste& a = e.argumentos;
+  DatosAproximados& d = e.aproximados;
   if (log_detalle(e, kLogFicheros)) {
     log_texto(e, "Leyendo el fichero de valores aproximados ");
     log_texto16(e, a.aproximados);
     log_texto(e, "\n");
   }
   bool copia = (a.copias_marcadas & kCopiaPrm) != 0;
-  e.formatos[1] = a.formato_aproximados;
+  e.formatos.aproximados = a.formato_aproximados;
   d.con_sistema = 0;
   d.sigma = 0.0f;
   uint32_t no_usado = 0;
   uint32_t modo = (a.con_sistema != 0 && a.gps != nullptr) ? kModoConGrupos : kModoNormal;
-  int32_t r = lee_ficheroapr_all(a.aproximados, &e.formatos[1], nullptr, &d.centros, &d.pool_centros, nullptr,
+  int32_t r = lee_ficheroapr_all(a.aproximados, &e.formatos.aproximados, nullptr, &d.centros, &d.pool_centros, nullptr,
                                  &d.puntos, &d.pool_puntos, nullptr, &d.grupos, &d.codigos_ejes, &d.tabla_grupos,
                                  &d.pool_grupos, &d.sigma, &d.con_sistema, &d.sistema, &d.camara, &d.marcas,
                                  &no_usado, modo, copia ? &d.decimales1 : nullptr, copia ? &d.decimales2 : nullptr,
@@ -65,7 +65,7 @@ Fin lee_aproximados(EstadoAjuste& e) {
   for (uint32_t i = 0; i < d.puntos.n; ++i) d.puntos.datos[i].nombre.resolve(d.pool_puntos);
   for (uint32_t i = 0; i < d.grupos.n; ++i) d.grupos.datos[i].nombre.resolve(d.pool_grupos);
 
-  if (e.formatos[1] != kFormatoMarcado && copia) {
+  if (e.formatos.aproximados != kFormatoMarcado && copia) {
     if (log_detalle(e, kLogFicheros))
       log_texto(e, "Transformando el ficherode valores aproximados a un fichero de Belvane marcado, con extensión prm\n");
     char16_t* ruta = ruta_copia(a.aproximados, u".prm");
@@ -73,8 +73,7 @@ Fin lee_aproximados(EstadoAjuste& e) {
     int32_t w = escribe_prm(ruta, d.centros.datos, d.centros.n, d.puntos.datos, d.puntos.n, a.unidad_angular,
                             d.decimales1, d.decimales2, 1);
     bv_free(ruta);
-    if (w == kReadlibSinMemoria) return Fin::kMemoria;
-    if (w != 0) return error_datos(e, kAjusteAproximados);
+    if (Fin fc = resultado_copia(e, w, kAjusteAproximados); fc != Fin::kSigue) return fc;
   }
 
   for (uint32_t i = 0; i < d.puntos.n; ++i)

@@ -76,15 +76,15 @@ uint32_t comprueba_camara(float ext[4], const float area[4]) {
 }
 
 Fin lee_camara(EstadoAjuste& e) {
-  const ArgumentosAjuste& a = e.a;
-  DatosCamara& dc = e.cam;
+  const ArgumentosAjuste& a = e.argumentos;
+  DatosCamara& dc = e.camara;
   if (a.camara != nullptr) {
     if (log_detalle(e, kLogFicheros)) {
       log_texto(e, "\nLeyendo el fichero de cámara ");
       log_texto16(e, a.camara);
       log_texto(e, "\n");
     }
-    int32_t r = lee_ficheroint_bfpp(a.camara, a.tipo_camara, &dc.camara, 1, 0, a.mensaje, e.idioma);
+    int32_t r = lee_ficheroint_bfpp(a.camara, a.tipo_camara, &dc.camara, 1, 0, e.texto_lector, e.idioma);
     bool ok = registra(e, dc.camara.area);
     if (!ok) dc.camara.area = nullptr;
     for (float*& t : dc.camara.terminos)
@@ -97,8 +97,8 @@ Fin lee_camara(EstadoAjuste& e) {
     // none is active, so the extents are never left at the start values).
     float ext[4] = {FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX};
     for (int pasada = 0; pasada < 2 && ext[0] == FLT_MAX; ++pasada) {
-      for (uint32_t i = 0; i < e.f.n_fotos; ++i) {
-        const Fotograma& foto = e.f.fotos[i];
+      for (uint32_t i = 0; i < e.fotogramas.n_fotos; ++i) {
+        const Fotograma& foto = e.fotogramas.fotos[i];
         if (pasada == 0 && !foto.activo) continue;
         for (uint32_t j = 0; j < foto.n_observaciones; ++j) {
           const ObservacionImagen& o = foto.observaciones[j];
@@ -133,9 +133,9 @@ Fin lee_camara(EstadoAjuste& e) {
     }
     if (flags >= 2) dc.camara.marcas &= ~kCamaraTerminos;  // the distortion terms are not applied
 
-    for (uint32_t i = 0; i < e.f.n_fotos; ++i) {
-      medida_a_fotocoord_Foto(&e.f.fotos[i], &dc.camara);
-      e.f.fotos[i].distancia_principal = dc.camara.c;
+    for (uint32_t i = 0; i < e.fotogramas.n_fotos; ++i) {
+      medida_a_fotocoord_Foto(&e.fotogramas.fotos[i], &dc.camara);
+      e.fotogramas.fotos[i].distancia_principal = dc.camara.c;
     }
     if (dc.camara.marcas & kCamaraMedida) {
       double s1 = dc.camara.escala1, s2 = dc.camara.escala2;
@@ -145,12 +145,8 @@ Fin lee_camara(EstadoAjuste& e) {
     if (con_autocalibracion(a)) {
       static constexpr const char16_t* kSufijos[4] = {u"_ajs.int", u"_int.cmr", u"_int.ini", u"_int.cam"};
       static constexpr int kBits[4] = {24, 28, 27, 29};
-      size_t tallo = e.extension - 1;  // the stem ends where the extension's dot now stands
-      size_t nc = bvtexto::longitud16(a.camara);
       for (int k = 0; k < 4; ++k) {
-        size_t ns = bvtexto::longitud16(kSufijos[k]);
-        if (nc == tallo + ns && std::memcmp(a.camara, e.base, tallo * sizeof(char16_t)) == 0 &&
-            std::memcmp(a.camara + tallo, kSufijos[k], ns * sizeof(char16_t)) == 0) {
+        if (es_ruta_de_salida(e.nombres, a.camara, kSufijos[k])) {
           dc.salida_propia = 1;
           if (!(a.salida->ficheros & (1u << kBits[k]))) dc.salida_no_escrita = 1;
           break;
@@ -160,9 +156,9 @@ Fin lee_camara(EstadoAjuste& e) {
   }
   if (!(dc.camara.marcas & kCamaraMedida))
     std::memcpy(a.salida->unidad_foto, a.salida->unidad_medida, sizeof(a.salida->unidad_foto));
-  e.apr.sistema = *a.sistema;
-  e.apr.sistema.tipo = kSistemaLocal;
-  e.apr.grupos = ListaGrupos{};
+  e.aproximados.sistema = *a.sistema;
+  e.aproximados.sistema.tipo = kSistemaLocal;
+  e.aproximados.grupos = ListaGrupos{};
   return Fin::kSigue;
 }
 

@@ -18,14 +18,15 @@ constexpr uint8_t kImasterImc = 1u << 3;
 }  // namespace
 
 Fin lee_fotogramas(EstadoAjuste& e) {
-  DatosFotogramas& d = e.f;
+  DatosFotogramas& d = e.fotogramas;
   ListaFotogramas lf{};
   ListaFactores lfac{};
-  e.formatos[0] = e.a.formato_fotogramas;
-  int32_t r = lee_ficherof(e.base, &e.formatos[0], e.base + e.extension, 1, &lf, &d.pool_fotos, &lfac,
-                           &d.pool_puntos, &d.offsets_puntos, &d.n_puntos, e.a.sigmas->foto);
-  e.base[e.extension] = u'.';
-  ++e.extension;
+  const ArgumentosAjuste& a = e.argumentos;
+  e.formatos.fotogramas = a.formato_fotogramas;
+  // The reader takes the path as a writable text but leaves it unchanged.
+  auto* ruta = const_cast<char16_t*>(a.fotogramas);
+  int32_t r = lee_ficherof(ruta, &e.formatos.fotogramas, nullptr, 1, &lf, &d.pool_fotos, &lfac, &d.pool_puntos,
+                           &d.offsets_puntos, &d.n_puntos, a.sigmas->foto);
   d.fotos = lf.datos;
   d.n_fotos = lf.n;
   d.factores = lfac.datos;
@@ -46,7 +47,7 @@ Fin lee_fotogramas(EstadoAjuste& e) {
   if (!registra_celda(e, reinterpret_cast<void**>(&d.factores))) ok = false;
   if (!ok) return Fin::kMemoria;
 
-  Fin f = resultado_lector(e, r, 41, 42, e.a.fotogramas, kAjusteFotogramas);
+  Fin f = resultado_lector(e, r, 41, 42, a.fotogramas, kAjusteFotogramas);
   if (f != Fin::kSigue) return f;
 
   for (uint32_t i = 0; i < d.n_fotos; ++i) d.fotos[i].nombre.resolve(d.pool_fotos);
@@ -110,23 +111,23 @@ Fin lee_fotogramas(EstadoAjuste& e) {
   bv_free(ultima);
 
   // Copies of the measurements as read, for the exchange files that print them.
-  bool requeridas = e.a.camara != nullptr &&
-                    (((e.a.salida->bits_pares & kParesPatbFoto) != 0) || ((e.a.salida->bits_imaster & kImasterImc) != 0));
+  bool requeridas = a.camara != nullptr &&
+                    (((a.salida->bits_pares & kParesPatbFoto) != 0) || ((a.salida->bits_imaster & kImasterImc) != 0));
   if (requeridas) {
-    e.cam.originales = static_cast<MedidasOriginales*>(reserva(e, (size_t{d.n_fotos} + 1) * sizeof(MedidasOriginales)));
-    if (e.cam.originales == nullptr) return Fin::kMemoria;
+    e.camara.originales = static_cast<MedidasOriginales*>(reserva(e, (size_t{d.n_fotos} + 1) * sizeof(MedidasOriginales)));
+    if (e.camara.originales == nullptr) return Fin::kMemoria;
     for (uint32_t i = 0; i < d.n_fotos; ++i) {
       uint32_t n = d.fotos[i].n_observaciones;
       uint32_t cap = n < 4 ? 4 : n;
       auto* c = static_cast<ObservacionImagen*>(reserva(e, size_t{cap} * sizeof(ObservacionImagen)));
       if (c == nullptr) return Fin::kMemoria;
       if (n) std::memcpy(static_cast<void*>(c), d.fotos[i].observaciones, size_t{n} * sizeof(ObservacionImagen));
-      e.cam.originales[i] = MedidasOriginales{c, n, cap};
+      e.camara.originales[i] = MedidasOriginales{c, n, cap};
     }
   }
   e.registro.palabras[0] = 0;
-  e.cam.camara.marcas = 0;
-  e.cam.unidad_medida = 1.0f;
+  e.camara.camara.marcas = 0;
+  e.camara.unidad_medida = 1.0f;
   return Fin::kSigue;
 }
 

@@ -45,8 +45,8 @@ uint32_t normaliza_grupos(EntradaGrupoNAV* t, uint32_t n) {
 }
 
 Fin lee_gps(EstadoAjuste& e) {
-  const ArgumentosAjuste& a = e.a;
-  DatosGPS& d = e.gps;
+  const ArgumentosAjuste& a = e.argumentos;
+  DatosGPS& d = e.gps_ins;
   if (a.gps == nullptr) return Fin::kSigue;
   if (log_detalle(e, kLogFicheros)) {
     log_texto(e, "Leyendo el fichero de GPS/INS ");
@@ -57,9 +57,9 @@ Fin lee_gps(EstadoAjuste& e) {
   // format found, which may differ from the one given.
   bool copia = (a.copias_marcadas & kCopiaGpn) != 0;
   uint32_t decimales2 = 0;
-  e.formatos[3] = a.formato_gps;
+  e.formatos.gps = a.formato_gps;
   const SigmasApriori& s = *a.sigmas;
-  int32_t r = lee_ficherogps(a.gps, &e.formatos[3], a.opcion_gps, 2, &d.grupos, &d.observaciones, &d.pool,
+  int32_t r = lee_ficherogps(a.gps, &e.formatos.gps, a.opcion_gps, 2, &d.grupos, &d.observaciones, &d.pool,
                              &d.precisiones, &d.tabla, copia ? &decimales2 : nullptr, s.gps_planimetrico,
                              s.gps_altimetrico, s.ins_omega_phi, s.ins_kappa);
   bool ok = registra_celda(e, reinterpret_cast<void**>(&d.observaciones.datos));
@@ -85,7 +85,7 @@ Fin lee_gps(EstadoAjuste& e) {
     return error_datos(e, kAjusteGPS);
   }
 
-  if (e.formatos[3] != kFormatoMarcado && copia) {
+  if (e.formatos.gps != kFormatoMarcado && copia) {
     if (log_detalle(e, kLogFicheros))
       log_texto(e, "Transformando el ficherode GPS/INS a un fichero de Belvane marcado, con extensión gpn\n");
     char16_t* ruta = ruta_copia(a.gps, u".gpn");
@@ -93,8 +93,7 @@ Fin lee_gps(EstadoAjuste& e) {
     int32_t w = escribe_gpm(ruta, g, d.grupos.n, o, d.observaciones.n, d.precisiones.datos, decimales2, 2,
                             s.gps_planimetrico, s.gps_altimetrico, s.ins_omega_phi, s.ins_kappa);
     bv_free(ruta);
-    if (w == kReadlibSinMemoria) return Fin::kMemoria;
-    if (w != 0) return error_datos(e, kAjusteGPS);
+    if (Fin fc = resultado_copia(e, w, kAjusteGPS); fc != Fin::kSigue) return fc;
   }
 
   float* tabla = d.precisiones.datos;

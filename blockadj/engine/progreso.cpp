@@ -50,7 +50,7 @@ const char16_t* texto_paso(int idioma, uint32_t fase) {
 }
 
 void progreso(EstadoAjuste& e, const char16_t* texto) {
-  envia_mensaje_progreso(e.a.ventana, e.a.mensaje_progreso, texto);
+  envia_mensaje_progreso(e.argumentos.ventana, e.argumentos.mensaje_progreso, texto);
 }
 
 }  // namespace blockadj

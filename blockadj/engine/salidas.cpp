@@ -26,20 +26,19 @@ void grafico_de_salida(EstadoAjuste& e) {
 }
 
 void limpieza(EstadoAjuste& e) {
-  bool marca_puesta = e.marca == nullptr;
-  if (marca_puesta) free_down_to(e.lista, &e.marca);
+  bool marca_puesta = e.marca_conjunto == nullptr;
+  if (marca_puesta) free_down_to(e.memoria, &e.marca_conjunto);
   if (e.grafico_posible && (e.estado != kAjusteSinMemoria || marca_puesta)) grafico_de_salida(e);
   vacia_log(e);
-  free_plist(e.lista);
-  e.lista = kListaNinguna;
+  free_plist(e.memoria);
+  e.memoria = kListaNinguna;
+  suelta_textos_lectores(e);
 }
 
 }  // namespace
 
 Fin aborto_usuario(EstadoAjuste& e, const char16_t* etapa) {
-  if (e.a.mensaje != nullptr) {
-    bvtexto::TextoAcotado(e.a.mensaje + 2, kCapacidadMensaje - 2).agrega(etapa);
-  }
+  pon_etapa_aborto(e, etapa);
   return Fin::kUsuario;
 }
 
@@ -48,13 +47,13 @@ int32_t termina(EstadoAjuste& e, Fin fin) {
     case Fin::kError:
       if (e.log != nullptr) {
         log_texto(e, "\nPrograma 'blockadj' terminado por: ");
-        log_texto16(e, e.a.mensaje);
+        log_texto16(e, texto_mensaje(e));
         log_texto(e, "\n");
       }
       break;
     case Fin::kMemoria:
-      if (e.a.mensaje != nullptr) {
-        if (e.a.mensaje[0] == 0) {
+      if (texto_mensaje(e) != nullptr) {
+        if (texto_mensaje(e)[0] == 0) {
           pon_mensaje(e, 28);
         } else {
           // m 28 + "\n\n" + the text already there, built at once so that a full buffer cuts the tail.
@@ -65,14 +64,14 @@ int32_t termina(EstadoAjuste& e, Fin fin) {
             if (n < 120) prefijo[n++] = u;
           prefijo[n++] = u'\n';
           prefijo[n++] = u'\n';
-          mensaje_actual(e).antepone(std::u16string_view(prefijo, n));
+          antepone_mensaje(e, std::u16string_view(prefijo, n));
         }
       }
       log_texto(e, "\nPrograma 'blockadj' abortado por memoria insuficiente\n");
       e.estado = kAjusteSinMemoria;
       break;
     case Fin::kUsuario:
-      if (e.a.mensaje != nullptr) e.a.mensaje[0] = e.a.mensaje[1] = 0;
+      marca_aborto(e);
       log_texto(e, "\nPrograma 'blockadj' abortado por el usuario\n");
       e.estado = kAjusteAbortado;
       break;
@@ -90,8 +89,9 @@ int32_t termina(EstadoAjuste& e, Fin fin) {
 
 int32_t termina_bien(EstadoAjuste& e) {
   // The result set's hand-over to a list of the host's joins here with its writer.
-  free_plist(e.lista);
-  e.lista = kListaNinguna;
+  free_plist(e.memoria);
+  e.memoria = kListaNinguna;
+  suelta_textos_lectores(e);
   bool limpio = true;
   for (int w = 3; w <= 35; ++w)
     if (e.registro.palabras[w] != 0) limpio = false;

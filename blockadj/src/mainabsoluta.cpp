@@ -49,7 +49,10 @@ BV_EXPORT int32_t mainabsoluta(
       limites_niveles == nullptr || !modos_validos) {
     r = rechaza(mensaje, idioma);
   } else {
-    blockadj::ArgumentosAjuste a{ventana, mensaje_progreso, log, detalle_log, modo, sigma_foto_04, fotogramas,
+    // The arguments go straight into the run state: the run reads them there and nowhere else.
+    blockadj::EstadoAjuste& e = blockadj::estado_modulo();
+    e = blockadj::EstadoAjuste{};
+    e.argumentos = blockadj::ArgumentosAjuste{ventana, mensaje_progreso, log, detalle_log, modo, sigma_foto_04, fotogramas,
                                  formato_fotogramas, aproximados, formato_aproximados, con_sistema, apoyo,
                                  formato_apoyo, gps, formato_gps, opcion_gps, tipo_gps, gps_unico, tipo_ins,
                                  ins_unico, giro_ejes, camara, tipo_camara, copias_marcadas, sigmas,
@@ -57,7 +60,7 @@ BV_EXPORT int32_t mainabsoluta(
                                  sistema, unidad_angular, salida, funcion_niveles, limites_niveles,
                                  orientaciones_epocas, residuos_epocas, resultados, mensaje, idioma};
     try {
-      r = blockadj::ejecuta_ajuste(a);
+      r = blockadj::ejecuta_ajuste(e);
     } catch (...) {
       // Nothing in the run throws; should a library ever do it, the host still gets a code.
       r = rechaza(mensaje, idioma);

@@ -93,6 +93,33 @@ TEST(Entrada, BaseNameExtensionRule) {
   }
 }
 
+TEST(Entrada, RunFileNamesAreFolderStemAndExtension) {
+  struct Caso {
+    const char16_t* ruta;
+    std::u16string carpeta, tallo, extension;
+  };
+  const Caso casos[] = {
+      {u"/d/bloque.fot", u"/d/", u"bloque", u".fot"},
+      {u"C:\\d\\bloque.fotos", u"C:\\d\\", u"bloque.fotos", u""},  // too long for an extension
+      {u"/d.x/bloque", u"/d.x/", u"bloque", u""},
+      {u"bloque.", u"", u"bloque", u"."},
+      {u"/d/.fot", u"/d/", u"", u".fot"},
+  };
+  for (const Caso& c : casos) {
+    blockadj::EstadoAjuste e{};
+    e.memoria = get_new_plist();
+    ASSERT_TRUE(blockadj::deriva_nombres(e, c.ruta));
+    const blockadj::NombresEjecucion& n = e.nombres;
+    EXPECT_EQ(std::u16string(n.carpeta), c.carpeta) << u8(c.ruta);
+    EXPECT_EQ(std::u16string(n.tallo), c.tallo) << u8(c.ruta);
+    EXPECT_EQ(std::u16string(n.extension), c.extension) << u8(c.ruta);
+    EXPECT_EQ(n.n_carpeta + n.n_tallo + n.n_extension, std::u16string(c.ruta).size());
+    EXPECT_TRUE(blockadj::es_ruta_de_salida(n, (c.carpeta + c.tallo + u"_ajs.int").c_str(), u"_ajs.int"));
+    EXPECT_FALSE(blockadj::es_ruta_de_salida(n, (c.carpeta + c.tallo + u"x_ajs.int").c_str(), u"_ajs.int"));
+    free_plist(e.memoria);
+  }
+}
+
 TEST(Entrada, RequiredPointersGiveUnknownErrorWithMessage0) {
   Ajuste a;
   a.fotogramas = u"x";

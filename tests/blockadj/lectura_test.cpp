@@ -103,22 +103,22 @@ Vista g_vista;
 void observa(blockadj::EstadoAjuste& e, int fase) {
   if (fase != 1) return;
   g_vista = Vista{};
-  for (uint32_t i = 0; i < e.apy.puntos.n; ++i)
-    g_vista.control.emplace_back(e.apy.puntos.datos[i].nombre.nombre, e.apy.puntos.datos[i].tipo);
-  for (uint32_t i = 0; i < e.apy.n_control; ++i) {
-    g_vista.comprobacion.emplace_back(e.apy.control[i].nombre.nombre, e.apy.control[i].tipo);
-    g_vista.control_a_apoyo.push_back(e.apy.control_a_apoyo[i]);
+  for (uint32_t i = 0; i < e.apoyo.puntos.n; ++i)
+    g_vista.control.emplace_back(e.apoyo.puntos.datos[i].nombre.nombre, e.apoyo.puntos.datos[i].tipo);
+  for (uint32_t i = 0; i < e.apoyo.n_control; ++i) {
+    g_vista.comprobacion.emplace_back(e.apoyo.control[i].nombre.nombre, e.apoyo.control[i].tipo);
+    g_vista.control_a_apoyo.push_back(e.apoyo.control_a_apoyo[i]);
   }
-  for (uint32_t i = 0; i < e.gps.grupos.n; ++i) {
-    g_vista.tipos_gps.emplace_back(e.gps.grupos.datos[i].tipo_gps, e.gps.grupos.datos[i].tipo_ins);
-    g_vista.grupos.push_back(e.gps.tabla.datos[i]);
+  for (uint32_t i = 0; i < e.gps_ins.grupos.n; ++i) {
+    g_vista.tipos_gps.emplace_back(e.gps_ins.grupos.datos[i].tipo_gps, e.gps_ins.grupos.datos[i].tipo_ins);
+    g_vista.grupos.push_back(e.gps_ins.tabla.datos[i]);
   }
-  g_vista.explicitos = e.gps.grupos_explicitos;
-  g_vista.sets_gps = e.gps.sets_gps;
-  g_vista.obs_gps = e.gps.obs_gps;
-  g_vista.obs_ins = e.gps.obs_ins;
-  g_vista.unidad = e.cam.unidad_medida;
-  g_vista.x0 = e.f.fotos[0].observaciones[0].x;
+  g_vista.explicitos = e.gps_ins.grupos_explicitos;
+  g_vista.sets_gps = e.gps_ins.sets_gps;
+  g_vista.obs_gps = e.gps_ins.obs_gps;
+  g_vista.obs_ins = e.gps_ins.obs_ins;
+  g_vista.unidad = e.camara.unidad_medida;
+  g_vista.x0 = e.fotogramas.fotos[0].observaciones[0].x;
 }
 struct ConObservador {
   ConObservador() { blockadj::pon_observador_fase(observa); }

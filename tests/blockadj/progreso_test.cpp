@@ -117,20 +117,20 @@ TEST(Bombeo, QueueScripts) {
 TEST(Salidas, UserAbortLeavesAnEmptyTextAndTheStageName) {
   blockadj::EstadoAjuste e;
   char16_t buffer[kCapacidadMensaje];
-  e.a.mensaje = buffer;
-  e.lista = get_new_plist();
+  e.argumentos.mensaje = buffer;
+  e.memoria = get_new_plist();
   ASSERT_NE(reserva(e, 100), nullptr);  // released by the exit
   FlujoSalida s{};
   SetupFormatter(&s);
   e.log = &s;
-  e.marca = &e.marca;
+  e.marca_conjunto = &e.marca_conjunto;
   blockadj::pon_mensaje(e, 0);
   EXPECT_EQ(blockadj::termina(e, blockadj::aborto_usuario(e, u"aj_bloque")), kAjusteAbortado);
   EXPECT_EQ(buffer[0], 0);
   EXPECT_EQ(buffer[1], 0);
   EXPECT_EQ(u8(buffer + 2), "aj_bloque");
   EXPECT_EQ(std::string(formatter_text(&s, nullptr)), "\nPrograma 'blockadj' abortado por el usuario\n");
-  EXPECT_EQ(e.lista, kListaNinguna);
+  EXPECT_EQ(e.memoria, kListaNinguna);
   toclose_generic(&s);
 }
 
@@ -141,10 +141,10 @@ TEST(Salidas, OutOfMemoryAndUnknownErrorTexts) {
                                     std::tuple{blockadj::Fin::kDesconocido, kAjusteDesconocido, "Unknown error"}}) {
     blockadj::EstadoAjuste e;
     char16_t buffer[kCapacidadMensaje];
-    e.a.mensaje = buffer;
+    e.argumentos.mensaje = buffer;
     e.idioma = 1;
-    e.lista = get_new_plist();
-    e.marca = &e.marca;
+    e.memoria = get_new_plist();
+    e.marca_conjunto = &e.marca_conjunto;
     blockadj::pon_mensaje(e, 0);
     EXPECT_EQ(blockadj::termina(e, fin), estado);
     EXPECT_EQ(u8(buffer), texto);
@@ -154,10 +154,10 @@ TEST(Salidas, OutOfMemoryAndUnknownErrorTexts) {
 TEST(Salidas, OutOfMemoryPrefixNeverOverrunsAFullBuffer) {
   blockadj::EstadoAjuste e;
   std::vector<char16_t> buffer(kCapacidadMensaje + 8, u'Z');
-  e.a.mensaje = buffer.data();
+  e.argumentos.mensaje = buffer.data();
   e.idioma = 1;
-  e.lista = get_new_plist();
-  e.marca = &e.marca;
+  e.memoria = get_new_plist();
+  e.marca_conjunto = &e.marca_conjunto;
   buffer[kCapacidadMensaje - 1] = 0;  // a full buffer: 4095 units of text
   blockadj::termina(e, blockadj::Fin::kMemoria);
   EXPECT_EQ(u8(buffer.data()).rfind("Not enough memory for the adjustment\n\nZZZ", 0), 0u);

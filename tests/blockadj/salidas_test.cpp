@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ajuste_prueba.h"
+#include "readlib.h"
 
 using namespace prueba;
 
@@ -181,4 +182,22 @@ TEST(Salidas, LongPathsNeverOverrunTheHostBuffer) {
   std::u16string texto(buffer.get());
   EXPECT_EQ(texto.size(), kCapacidadMensaje - 1);  // cut, and terminated
   EXPECT_EQ(u8(texto).rfind("Error in the photographs file: The file '", 0), 0u);
+}
+
+TEST(Salidas, ReadersNeverWriteIntoTheBufferOfARunThatEnded) {
+  // Regression: the readers' text buffer stayed pointed at the host's buffer
+  // after the run, so a later reader's error overwrote that text (and, once
+  // the host's buffer is gone, memory it no longer owns).
+  BloqueMinimo b("despues");
+  b.c.escribe("b.fot", "-c 100\n-f F1\nP1 1 2\n-f F1\n");
+  ASSERT_EQ(b.a.ejecuta(), kAjusteFotogramas);
+  const std::string antes = b.a.texto();
+  ListaPuntos puntos{};
+  char* pool = nullptr;
+  ListaTriples precisiones{};
+  int32_t formato = 0;
+  std::string roto = b.c.escribe("roto.apy", "P1 0 0\n");
+  EXPECT_EQ(lee_ficheroapy(u16(roto).c_str(), &formato, 1, &puntos, &pool, &precisiones, 1, 1, nullptr),
+            kReadlibContenido);
+  EXPECT_EQ(b.a.texto(), antes);
 }

@@ -53,7 +53,7 @@ Paso g_paso;
 // defines it, independent of the point elimination and the block solver.
 void paso_denso(EstadoAjuste& e, int fase) {
   if (fase != 7) return;
-  DatosAjuste& a = e.aj;
+  DatosAjuste& a = e.ajuste;
   ASSERT_EQ(prepara_estructura_conjunto(e), Fin::kSigue);
   bool autocal = a.k > 0;
   a.conj.it.autocal_activa = autocal;
@@ -72,7 +72,7 @@ void paso_denso(EstadoAjuste& e, int fase) {
     }
   };
   for (uint32_t o = 0; o < a.no; ++o) {
-    const ObservacionTabla& ob = e.mod.d.observaciones[o];
+    const ObservacionTabla& ob = e.modelo.datum.observaciones[o];
     for (int f = 0; f < 2; ++f) {
       Eigen::VectorXd fila = Eigen::VectorXd::Zero(N);
       for (int c = 0; c < 6; ++c) fila[6 * ob.centro + c] = a.der_eo[12 * o + 6 * f + c];
@@ -86,7 +86,7 @@ void paso_denso(EstadoAjuste& e, int fase) {
     for (int c = 0; c < 3; ++c)
       if (b & (1u << c)) M(nf + 3 * p + c, nf + 3 * p + c) = 1;  // fixed control: no unknown
   }
-  const DatosNavegacion& v = e.mod.nav;
+  const DatosNavegacion& v = e.modelo.navegacion;
   for (uint32_t k = 0; k < a.ng; ++k) {
     if (!v.gpss[k].con_gps) continue;
     uint32_t i = v.centroGps[k], s = v.gpss[k].conjunto, T = triples_tipo(v.grupos[s].tipo_gps);
@@ -148,8 +148,8 @@ struct Resultado {
 Resultado g_res;
 
 void mira(EstadoAjuste& e, int fase) {
-  DatosAjuste& a = e.aj;
-  if (fase == 7) g_res.centros7.assign(e.mod.m.centros, e.mod.m.centros + a.n);
+  DatosAjuste& a = e.ajuste;
+  if (fase == 7) g_res.centros7.assign(e.modelo.bloque.centros, e.modelo.bloque.centros + a.n);
   if (fase != 9) return;
   g_res.estadisticas = a.estadisticas;
   g_res.con_precisiones = a.con_precisiones;
@@ -162,12 +162,12 @@ void mira(EstadoAjuste& e, int fase) {
     g_res.r_min = std::min(g_res.r_min, a.r_foto[i]);
     g_res.r_max = std::max(g_res.r_max, a.r_foto[i]);
   }
-  g_res.centros9.assign(e.mod.m.centros, e.mod.m.centros + a.n);
-  g_res.puntos9.assign(e.mod.m.puntos, e.mod.m.puntos + a.np);
+  g_res.centros9.assign(e.modelo.bloque.centros, e.modelo.bloque.centros + a.n);
+  g_res.puntos9.assign(e.modelo.bloque.puntos, e.modelo.bloque.puntos + a.np);
   g_res.sigma_puntos.clear();
   g_res.nombres.clear();
   for (uint32_t p = 0; p < a.np; ++p) {
-    g_res.nombres.push_back(e.mod.m.puntos[p].nombre.nombre);
+    g_res.nombres.push_back(e.modelo.bloque.puntos[p].nombre.nombre);
     std::array<double, 3> s{0, 0, 0};
     if (a.con_precisiones)
       for (int c = 0; c < 3; ++c) s[c] = a.sigma0 * std::sqrt(a.conj.S_pp[9 * size_t{p} + 4 * c]);

@@ -38,7 +38,7 @@ TEST(Reglas, JointWeightRules) {
   // Two image observations and one weighted control point, unit weight function
   // times the a-priori factor: the joint rules decide which factor each gets.
   EstadoAjuste e{};
-  DatosAjuste& a = e.aj;
+  DatosAjuste& a = e.ajuste;
   a.no = 1;
   a.nc = 1;
   float v_foto[2] = {0.1f, 0.2f}, w_foto[2], r_foto[2] = {1, 1}, f_foto[1] = {2.0f};
@@ -52,10 +52,10 @@ TEST(Reglas, JointWeightRules) {
   }
   RegistroPunto apoyo{};
   apoyo.tipo = 7;
-  e.apy.puntos.datos = &apoyo;
-  e.apy.puntos.n = 1;
+  e.apoyo.puntos.datos = &apoyo;
+  e.apoyo.puntos.n = 1;
   EnlaceApoyo enlace{0, 7};
-  e.mod.d.enlace_apoyo = &enlace;
+  e.modelo.datum.enlace_apoyo = &enlace;
   e.opciones = kOpcionApoyoPesado;
   GrupoEstimador* g = reinterpret_cast<GrupoEstimador*>(a.estimador.grupos[0]);
   auto psi = [&](float u) { return g->peso(u, g); };

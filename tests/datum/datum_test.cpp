@@ -125,8 +125,8 @@ TEST(Datum, TablesAndIndexesOfASyntheticBlock) {
   o.cada_apoyo = 3;
   Bloque b(o);
   ASSERT_EQ(b.fases(4), Fin::kSigue);
-  const DatosDatum& d = b.e.mod.d;
-  const DatosModelo& m = b.e.mod.m;
+  const DatosDatum& d = b.e.modelo.datum;
+  const DatosModelo& m = b.e.modelo.bloque;
   EXPECT_EQ(b.e.grafico_posible, 1u);
   EXPECT_EQ(d.cuentas.fotos, 8u);
   EXPECT_EQ(d.Ppios_PuntoM_en_CP[0], 0u);
@@ -175,9 +175,9 @@ TEST(Datum, RunOutcomesWithTheirTexts) {
     o.cada_apoyo = c.apoyo ? 2 : 0;
     Bloque b(o);
     if (c.apoyo) {
-      b.e.apy.puntos.n = 6;
-      b.e.apy.puntos.datos[0].tipo = 3;
-      for (int i = 1; i < 6; ++i) b.e.apy.puntos.datos[i].tipo = 4;
+      b.e.apoyo.puntos.n = 6;
+      b.e.apoyo.puntos.datos[0].tipo = 3;
+      for (int i = 1; i < 6; ++i) b.e.apoyo.puntos.datos[i].tipo = 4;
     }
     EXPECT_EQ(b.fases(4), c.fin);
     if (c.mensaje >= 0) {

@@ -93,12 +93,12 @@ TEST(Huellas, PointKindsOfControlAndCheckPoints) {
   o.cada_apoyo = 5;
   Bloque b(o);
   // The first control point is also a check point (X, Z checked: bits 0 and 2).
-  b.e.apy.control = b.bloque<RegistroPunto>(1);
-  b.e.apy.control[0] = b.e.apy.puntos.datos[0];
-  b.e.apy.control[0].tipo = 5;
-  b.e.apy.n_control = 1;
+  b.e.apoyo.control = b.bloque<RegistroPunto>(1);
+  b.e.apoyo.control[0] = b.e.apoyo.puntos.datos[0];
+  b.e.apoyo.control[0].tipo = 5;
+  b.e.apoyo.n_control = 1;
   ASSERT_EQ(b.fases(4), Fin::kSigue);
-  const DatosGrafico& g = b.e.mod.g;
+  const DatosGrafico& g = b.e.modelo.grafico;
   ASSERT_TRUE(g.listo);
   EXPECT_EQ(g.n_fotos, 8u);
   uint32_t apoyo = 0, enlace = 0, doble = 0;

@@ -74,30 +74,30 @@ struct Bloque {
   T* bloque(size_t n) {
     T* p = static_cast<T*>(bv_malloc((n == 0 ? 1 : n) * sizeof(T)));
     std::memset(static_cast<void*>(p), 0, (n == 0 ? 1 : n) * sizeof(T));
-    EXPECT_EQ(addto_delete(e.lista, p), 0);
+    EXPECT_EQ(addto_delete(e.memoria, p), 0);
     return p;
   }
   template <typename T>
   T* celda(T** c, size_t n) {
     *c = static_cast<T*>(bv_malloc((n == 0 ? 1 : n) * sizeof(T)));
     std::memset(static_cast<void*>(*c), 0, (n == 0 ? 1 : n) * sizeof(T));
-    EXPECT_EQ(addto_delete_ind(e.lista, reinterpret_cast<void**>(c)), 0);
+    EXPECT_EQ(addto_delete_ind(e.memoria, reinterpret_cast<void**>(c)), 0);
     return *c;
   }
   const char* nombre(const std::string& s) { return nombres.emplace_back(s).c_str(); }
 
   explicit Bloque(const Opciones& o) : op(o) {
-    e.lista = get_new_plist();
-    e.a.sistema = &job;
-    e.a.mensaje = mensaje;
-    e.a.salida = &salida;
+    e.memoria = get_new_plist();
+    e.argumentos.sistema = &job;
+    e.argumentos.mensaje = mensaje;
+    e.argumentos.salida = &salida;
     e.idioma = 1;
     e.mensajes = tabla_mensajes(1);
     e.opciones = o.opciones;
-    e.apr.sistema.tipo = kSistemaLocal;
+    e.aproximados.sistema.tipo = kSistemaLocal;
     construye();
   }
-  ~Bloque() { free_plist(e.lista); }
+  ~Bloque() { free_plist(e.memoria); }
 
   void construye() {
     const uint32_t nf = op.pasadas * op.fotos_por_pasada;
@@ -118,7 +118,7 @@ struct Bloque {
         puntos.push_back({x, y, 20.0 * std::sin(x / 400.0) * std::cos(y / 300.0)});
     const uint32_t np = static_cast<uint32_t>(puntos.size());
     // Photographs file: point names and pools.
-    DatosFotogramas& f = e.f;
+    DatosFotogramas& f = e.fotogramas;
     std::string pool;
     f.offsets_puntos = bloque<uint32_t>(np);
     for (uint32_t i = 0; i < np; ++i) {
@@ -165,7 +165,7 @@ struct Bloque {
     std::memcpy(f.lista_puntos, lista.data(), lista.size() * sizeof(uint32_t));
     f.n_observaciones = static_cast<uint32_t>(lista.size());
     // Approximate values in the approximations' frame.
-    ListaCentros& ac = e.apr.centros;
+    ListaCentros& ac = e.aproximados.centros;
     celda(&ac.datos, nf);
     ac.n = ac.capacidad = nf;
     for (uint32_t j = 0; j < nf; ++j) {
@@ -176,7 +176,7 @@ struct Bloque {
       op.aprox.gira(centros[i].data() + 3, r.R);
       r.marcas = 1;
     }
-    ListaPuntos& ap = e.apr.puntos;
+    ListaPuntos& ap = e.aproximados.puntos;
     celda(&ap.datos, np);
     ap.n = ap.capacidad = np;
     for (uint32_t p = 0; p < np; ++p) {
@@ -186,7 +186,7 @@ struct Bloque {
       r.tipo = 7;
     }
     // Control points in the truth frame.
-    ListaPuntos& apo = e.apy.puntos;
+    ListaPuntos& apo = e.apoyo.puntos;
     celda(&apo.datos, np);
     apo.capacidad = np;
     if (op.cada_apoyo > 0)
@@ -198,19 +198,19 @@ struct Bloque {
       }
     // GPS positions of every photograph, one set.
     if (op.gps || op.con_ins_solo) {
-      celda(&e.gps.grupos.datos, 1);
-      e.gps.grupos.n = e.gps.grupos.capacidad = 1;
-      GrupoNAV& g = e.gps.grupos.datos[0];
+      celda(&e.gps_ins.grupos.datos, 1);
+      e.gps_ins.grupos.n = e.gps_ins.grupos.capacidad = 1;
+      GrupoNAV& g = e.gps_ins.grupos.datos[0];
       g.nombre.nombre = nombre("S1");
       g.tipo_gps = op.con_ins_solo ? kTipoNavNinguno : op.tipo_gps;
       g.tipo_ins = op.con_ins_solo ? 0 : kTipoNavNinguno;
       g.con_gps = !op.con_ins_solo;
       g.con_ins = op.con_ins_solo;
       g.n_observaciones = nf;
-      celda(&e.gps.observaciones.datos, nf);
-      e.gps.observaciones.n = e.gps.observaciones.capacidad = nf;
+      celda(&e.gps_ins.observaciones.datos, nf);
+      e.gps_ins.observaciones.n = e.gps_ins.observaciones.capacidad = nf;
       for (uint32_t i = 0; i < nf; ++i) {
-        ObservacionGPS& o = e.gps.observaciones.datos[i];
+        ObservacionGPS& o = e.gps_ins.observaciones.datos[i];
         o.nombre.nombre = f.fotos[i].nombre.nombre;
         std::memcpy(o.posicion, centros[i].data(), 3 * sizeof(double));
         std::memcpy(o.actitud, centros[i].data() + 3, 9 * sizeof(double));
@@ -220,9 +220,9 @@ struct Bloque {
         o.tipo_gps = g.tipo_gps;
         o.tipo_ins = g.tipo_ins;
       }
-      e.gps.tabla.datos = bloque<EntradaGrupoNAV>(1);
-      e.gps.tabla.datos[0] = {-1, -1, 0, 0};
-      e.gps.tabla.n = 1;
+      e.gps_ins.tabla.datos = bloque<EntradaGrupoNAV>(1);
+      e.gps_ins.tabla.datos[0] = {-1, -1, 0, 0};
+      e.gps_ins.tabla.n = 1;
     }
   }
 

@@ -44,11 +44,11 @@ TEST(OrdenCentros, ShuffledStripsGetANarrowBandThatHoldsEverySharingPair) {
   o.orden_centros = orden;
   Bloque b(o);
   ASSERT_EQ(fase_pasos_previos(b.e), Fin::kSigue);
-  const DatosModelo& m = b.e.mod.m;
+  const DatosModelo& m = b.e.modelo.bloque;
   ASSERT_EQ(m.n_centros, 30u);
   std::vector<const Fotograma*> final_, archivo, natural;
   for (uint32_t p = 0; p < 30; ++p) final_.push_back(m.centros[p].nombre.foto);
-  for (uint32_t i = 0; i < 30; ++i) archivo.push_back(&b.e.f.fotos[orden[i]]), natural.push_back(&b.e.f.fotos[i]);
+  for (uint32_t i = 0; i < 30; ++i) archivo.push_back(&b.e.fotogramas.fotos[orden[i]]), natural.push_back(&b.e.fotogramas.fotos[i]);
   // Every photograph sharing a point with p lies before finBanda[p].
   for (uint32_t p = 0; p < 30; ++p)
     for (uint32_t q = p + 1; q < 30; ++q)
@@ -68,13 +68,13 @@ TEST(OrdenCentros, ShuffledStripsGetANarrowBandThatHoldsEverySharingPair) {
 TEST(OrdenCentros, SharedPointCountsAreSymmetricAndExact) {
   Bloque b(Opciones{});
   ASSERT_EQ(fase_pasos_previos(b.e), Fin::kSigue);
-  const DatosModelo& m = b.e.mod.m;
+  const DatosModelo& m = b.e.modelo.bloque;
   // Keys and owners are first-ordering positions; with 8 photographs that is the file order.
   for (uint32_t a = 0; a < 8; ++a)
     for (uint32_t c = 0; c < 8; ++c) {
       if (a == c) continue;
-      uint32_t n = comunes(b.e.f.fotos[a], b.e.f.fotos[c]);
-      ParCuenta* p = busca_contador_clave(b.e.mod.m.cuentasComunes.nodos, a, static_cast<int32_t>(c));
+      uint32_t n = comunes(b.e.fotogramas.fotos[a], b.e.fotogramas.fotos[c]);
+      ParCuenta* p = busca_contador_clave(b.e.modelo.bloque.cuentasComunes.nodos, a, static_cast<int32_t>(c));
       EXPECT_EQ(p ? p->cuenta : 0u, n) << a << " " << c;
     }
   (void)m;
@@ -94,11 +94,11 @@ TEST(OrdenCentros, UpToTwentyFourPhotographsKeepTheirFirstOrder) {
     // Rebuild the centre records as the assembly saw them (file order).
     std::vector<RegistroCentro> cs(n);
     for (uint32_t j = 0; j < n; ++j) {
-      cs[j] = b.e.apr.centros.datos[j];
-      cs[j].nombre.foto = &b.e.f.fotos[orden[j]];
+      cs[j] = b.e.aproximados.centros.datos[j];
+      cs[j].nombre.foto = &b.e.fotogramas.fotos[orden[j]];
     }
     std::vector<uint32_t> primera(n);
-    MedidasBloque mb{cs.data(), n, b.e.mod.m.puntosf_a_PuntosM, b.e.f.n_puntos};
+    MedidasBloque mb{cs.data(), n, b.e.modelo.bloque.puntosf_a_PuntosM, b.e.fotogramas.n_puntos};
     ASSERT_TRUE(primer_orden_centros(mb, primera.data()));
     if (n == 24) {
       for (uint32_t i = 0; i < n; ++i) EXPECT_EQ(primera[i], i);
@@ -119,7 +119,7 @@ TEST(OrdenCentros, PhotographsWithoutSharedPointsCloseTheirOwnBand) {
   o.paso_puntos = 100;
   Bloque b(o);
   ASSERT_EQ(fase_pasos_previos(b.e), Fin::kSigue);
-  for (uint32_t p = 0; p < 3; ++p) EXPECT_EQ(b.e.mod.m.finBanda[p], p + 1);
+  for (uint32_t p = 0; p < 3; ++p) EXPECT_EQ(b.e.modelo.bloque.finBanda[p], p + 1);
 }
 
 TEST(NucleosModelo, KappaOfMatricesBuiltFromKnownAngles) {
@@ -167,9 +167,9 @@ TEST(OrdenCentros, TwoStripsOfFourInBreadthFirstOrder) {
   o.separacion = 1000;
   prueba::Bloque b(o);
   ASSERT_EQ(blockadj::fase_pasos_previos(b.e), blockadj::Fin::kSigue);
-  const blockadj::DatosModelo& m = b.e.mod.m;
+  const blockadj::DatosModelo& m = b.e.modelo.bloque;
   std::string orden;
-  for (uint32_t p = 0; p < 8; ++p) orden += static_cast<char>('A' + (m.centros[p].nombre.foto - b.e.f.fotos));
+  for (uint32_t p = 0; p < 8; ++p) orden += static_cast<char>('A' + (m.centros[p].nombre.foto - b.e.fotogramas.fotos));
   std::vector<uint32_t> fin(m.finBanda, m.finBanda + 8), ini(m.inicio_niveles, m.inicio_niveles + 9);
   EXPECT_EQ(orden, "ABEFCGDH");
   EXPECT_EQ(fin, (std::vector<uint32_t>{4, 6, 6, 6, 8, 8, 8, 8}));

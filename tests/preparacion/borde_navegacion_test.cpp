@@ -1,7 +1,7 @@
 // The numbering of the navigation border, on the example of its header.
 #include <gtest/gtest.h>
 
-#include "modelo/modelo_bloque.h"
+#include "estado_modelo.h"
 #include "preparacion/borde_navegacion.h"
 
 using namespace blockadj;

@@ -29,7 +29,7 @@ Opciones girado(uint8_t tipo_apoyo, uint32_t cada) {
 
 // Model points and centres equal the truth, orientations included.
 void espera_verdad(const Bloque& b, double tol_pos) {
-  const DatosModelo& m = b.e.mod.m;
+  const DatosModelo& m = b.e.modelo.bloque;
   for (uint32_t p = 0; p < m.n_puntos; ++p) {
     int i = std::atoi(m.puntos[p].nombre.nombre + 1) - 100;
     EXPECT_NEAR(m.puntos[p].X, b.puntos[i][0], tol_pos) << p;
@@ -37,7 +37,7 @@ void espera_verdad(const Bloque& b, double tol_pos) {
     EXPECT_NEAR(m.puntos[p].Z, b.puntos[i][2], tol_pos) << p;
   }
   for (uint32_t c = 0; c < m.n_centros; ++c) {
-    size_t i = static_cast<size_t>(m.centros[c].nombre.foto - b.e.f.fotos);
+    size_t i = static_cast<size_t>(m.centros[c].nombre.foto - b.e.fotogramas.fotos);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR((&m.centros[c].X)[k], b.centros[i][k], tol_pos);
     for (int k = 0; k < 9; ++k) EXPECT_NEAR(m.centros[c].R[k], b.centros[i][3 + k], kGiro) << c << " " << k;
   }
@@ -46,7 +46,7 @@ void espera_verdad(const Bloque& b, double tol_pos) {
 TEST(SistemaInterno, LocalJobWithFullControlTakesTheSimilarityAndComesBack) {
   Bloque b(girado(7, 3));
   ASSERT_EQ(b.fases(3), Fin::kSigue);
-  EXPECT_EQ(b.e.mod.si.cambio.tres_d, 1u);
+  EXPECT_EQ(b.e.modelo.sistema_interno.cambio.tres_d, 1u);
   espera_verdad(b, kMetro);
   // Kind 0: the way back is the identity.
   ASSERT_EQ(transforma_a_sistema_usuario(b.e), Fin::kSigue);
@@ -56,24 +56,24 @@ TEST(SistemaInterno, LocalJobWithFullControlTakesTheSimilarityAndComesBack) {
 TEST(SistemaInterno, PlanimetricControlWithTwoHeightsTurnsTheOrientationsToo) {
   // No full point: the 2-D method; two height points: no tilt, yet the photographs' kappa turns.
   Bloque b(girado(3, 2));
-  for (uint32_t i : {1u, 3u}) b.e.apy.puntos.datos[i].tipo |= 4;
-  for (uint32_t i = 0; i < b.e.apy.puntos.n; ++i)
-    if (i != 1 && i != 3) b.e.apy.puntos.datos[i].tipo = 3;
+  for (uint32_t i : {1u, 3u}) b.e.apoyo.puntos.datos[i].tipo |= 4;
+  for (uint32_t i = 0; i < b.e.apoyo.puntos.n; ++i)
+    if (i != 1 && i != 3) b.e.apoyo.puntos.datos[i].tipo = 3;
   // A full point would make F = 2 < 3 (still 2-D); keep none.
-  b.e.apy.puntos.datos[1].tipo = 4;
-  b.e.apy.puntos.datos[3].tipo = 4;
+  b.e.apoyo.puntos.datos[1].tipo = 4;
+  b.e.apoyo.puntos.datos[3].tipo = 4;
   ASSERT_EQ(b.fases(3), Fin::kSigue);
-  EXPECT_EQ(b.e.mod.si.cambio.tres_d, 0u);
-  EXPECT_EQ(b.e.mod.si.H, 2u);
+  EXPECT_EQ(b.e.modelo.sistema_interno.cambio.tres_d, 0u);
+  EXPECT_EQ(b.e.modelo.sistema_interno.H, 2u);
   espera_verdad(b, kMetro);
 }
 
 TEST(SistemaInterno, TwoDimensionalWithTiltOnThreeOrMoreHeights) {
   Bloque b(girado(3, 2));
-  for (uint32_t i = 0; i < b.e.apy.puntos.n; i += 3) b.e.apy.puntos.datos[i].tipo = 4;
+  for (uint32_t i = 0; i < b.e.apoyo.puntos.n; i += 3) b.e.apoyo.puntos.datos[i].tipo = 4;
   ASSERT_EQ(b.fases(3), Fin::kSigue);
-  EXPECT_EQ(b.e.mod.si.cambio.tres_d, 0u);
-  EXPECT_GE(b.e.mod.si.H, 3u);
+  EXPECT_EQ(b.e.modelo.sistema_interno.cambio.tres_d, 0u);
+  EXPECT_GE(b.e.modelo.sistema_interno.H, 3u);
   espera_verdad(b, kMetro);
 }
 
@@ -109,9 +109,9 @@ TEST(SistemaInterno, FirstDatumCheckCountsPlanimetricTwice) {
     if (c.libre) o.opciones |= kOpcionDatumLibre;
     Bloque b(o);
     uint32_t n = 0;
-    for (uint32_t i = 0; i < c.P; ++i) b.e.apy.puntos.datos[n++].tipo = 3;
-    for (uint32_t i = 0; i < c.H; ++i) b.e.apy.puntos.datos[n++].tipo = 4;
-    b.e.apy.puntos.n = n;
+    for (uint32_t i = 0; i < c.P; ++i) b.e.apoyo.puntos.datos[n++].tipo = 3;
+    for (uint32_t i = 0; i < c.H; ++i) b.e.apoyo.puntos.datos[n++].tipo = 4;
+    b.e.apoyo.puntos.n = n;
     EXPECT_EQ(b.fases(3), c.fin);
     if (c.fin == Fin::kError) {
       EXPECT_EQ(b.e.estado, kAjusteDatum);
@@ -127,18 +127,18 @@ TEST(SistemaInterno, FreeDatumWithoutPlanimetryTurnsTheJobLocalAndDropsCheckPoin
   b.job.tipo = kSistemaUTM;
   b.job.zona = 30;
   setup_Sistema(&b.job);
-  b.e.apy.n_control = 3;
+  b.e.apoyo.n_control = 3;
   ASSERT_EQ(b.fases(3), Fin::kSigue);
   EXPECT_EQ(b.job.tipo, kSistemaLocal);
-  EXPECT_EQ(b.e.mod.si.tipo_guardado, kSistemaUTM);
-  EXPECT_EQ(b.e.apy.n_control, 0u);
+  EXPECT_EQ(b.e.modelo.sistema_interno.tipo_guardado, kSistemaUTM);
+  EXPECT_EQ(b.e.apoyo.n_control, 0u);
   // No control at all: nothing to shift by, results stay in the approximations' system.
-  EXPECT_EQ(b.e.mod.si.sistema_en_uso, &b.e.apr.sistema);
+  EXPECT_EQ(b.e.modelo.sistema_interno.sistema_en_uso, &b.e.aproximados.sistema);
 }
 
 TEST(SistemaInterno, NonFiniteCoordinateEndsWithStatusTenAndTheName) {
   Bloque b(girado(7, 3));
-  b.e.apy.puntos.datos[2].X = INFINITY;
+  b.e.apoyo.puntos.datos[2].X = INFINITY;
   EXPECT_EQ(b.fases(3), Fin::kError);
   EXPECT_EQ(b.e.estado, kAjusteFueraDeLaTierra);
   std::u16string esperado = std::u16string(mensaje(1, 15)) + u"P106" + mensaje(1, 16);
@@ -154,21 +154,21 @@ TEST(SistemaInterno, ProjectedJobRoundTripAndFailedWayBack) {
   setup_Sistema(&b.job);
   const double E = 440000, N = 4474000;
   std::vector<std::array<double, 3>> apoyo;
-  for (uint32_t i = 0; i < b.e.apy.puntos.n; ++i) {
-    b.e.apy.puntos.datos[i].X += E;
-    b.e.apy.puntos.datos[i].Y += N;
-    apoyo.push_back({b.e.apy.puntos.datos[i].X, b.e.apy.puntos.datos[i].Y, b.e.apy.puntos.datos[i].Z});
+  for (uint32_t i = 0; i < b.e.apoyo.puntos.n; ++i) {
+    b.e.apoyo.puntos.datos[i].X += E;
+    b.e.apoyo.puntos.datos[i].Y += N;
+    apoyo.push_back({b.e.apoyo.puntos.datos[i].X, b.e.apoyo.puntos.datos[i].Y, b.e.apoyo.puntos.datos[i].Z});
   }
   ASSERT_EQ(b.fases(3), Fin::kSigue);
   // The control went into the local frame and comes back exactly.
   Sistema s = b.job;
-  ASSERT_EQ(proy___XYZlocal(0, &b.e.apy.puntos.datos[0].X, sizeof(RegistroPunto), b.e.apy.puntos.n, &s), 0);
-  for (uint32_t i = 0; i < b.e.apy.puntos.n; ++i)
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR((&b.e.apy.puntos.datos[i].X)[k], apoyo[i][k], kMetro);
+  ASSERT_EQ(proy___XYZlocal(0, &b.e.apoyo.puntos.datos[0].X, sizeof(RegistroPunto), b.e.apoyo.puntos.n, &s), 0);
+  for (uint32_t i = 0; i < b.e.apoyo.puntos.n; ++i)
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR((&b.e.apoyo.puntos.datos[i].X)[k], apoyo[i][k], kMetro);
   // The model comes back onto the truth up to what a plane similarity leaves of
   // the Earth's curvature over 2 km (a few centimetres).
   ASSERT_EQ(transforma_a_sistema_usuario(b.e), Fin::kSigue);
-  const DatosModelo& m = b.e.mod.m;
+  const DatosModelo& m = b.e.modelo.bloque;
   for (uint32_t p = 0; p < m.n_puntos; ++p) {
     int i = std::atoi(m.puntos[p].nombre.nombre + 1) - 100;
     EXPECT_NEAR(m.puntos[p].X, b.puntos[i][0] + E, 0.1);
@@ -188,7 +188,7 @@ TEST(SistemaInterno, PlanimetricControlPointInAProjectionGetsItsHeightFromTheApp
   b.job.zona = 30;
   setup_Sistema(&b.job);
   const double E = 440000, N = 4474000;
-  ListaPuntos& ap = b.e.apy.puntos;
+  ListaPuntos& ap = b.e.apoyo.puntos;
   for (uint32_t i = 0; i < ap.n; ++i) ap.datos[i].X += E, ap.datos[i].Y += N;
   RegistroPunto& plan = ap.datos[4];
   double z_verdad = plan.Z;

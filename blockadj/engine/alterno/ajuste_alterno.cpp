@@ -27,14 +27,14 @@ uint32_t inicio_conjunto(const DatosNavegacion& v, uint32_t s) { return s == 0 ?
 // The axis-turn rule: photographs are turned by INS when the host asks for it
 // and some set's code is neither unset nor the identity.
 void regla_giro(EstadoAjuste& e) {
-  const DatosNavegacion& v = e.mod.nav;
-  if (e.a.giro_ejes == 0) return;
+  const DatosNavegacion& v = e.modelo.navegacion;
+  if (e.argumentos.giro_ejes == 0) return;
   for (uint32_t s = 0; s < v.n_grupos; ++s)
-    if (v.codigoEjes[s] != 0 && v.codigoEjes[s] != kEjesIdentidad) e.aj.giro_ejes = 1;
+    if (v.codigoEjes[s] != 0 && v.codigoEjes[s] != kEjesIdentidad) e.ajuste.giro_ejes = 1;
 }
 
 void convierte_tipo0(EstadoAjuste& e) {
-  DatosNavegacion& v = e.mod.nav;
+  DatosNavegacion& v = e.modelo.navegacion;
   for (uint32_t s = 0; s < v.n_grupos; ++s) {
     GrupoNAV& g = v.grupos[s];
     if (!g.con_ins || g.tipo_ins != 0) continue;
@@ -54,7 +54,7 @@ double suma_cuadrados(const float* v, const float* w, size_t n) {
 
 // The objective of an iteration, in double.
 float objetivo_alterno(const EstadoAjuste& e, bool gpsins) {
-  const DatosAjuste& a = e.aj;
+  const DatosAjuste& a = e.ajuste;
   double s = suma_cuadrados(a.v_foto, a.w_foto, 2 * size_t{a.no});
   if (e.opciones & kOpcionApoyoPesado) s += suma_cuadrados(a.v_apoyo, a.w_apoyo, 3 * size_t{a.nc});
   if (gpsins) {
@@ -66,9 +66,9 @@ float objetivo_alterno(const EstadoAjuste& e, bool gpsins) {
 
 // Odd iterations: every point intersected.
 bool paso_puntos(EstadoAjuste& e) {
-  DatosAjuste& a = e.aj;
-  DatosModelo& m = e.mod.m;
-  const DatosDatum& d = e.mod.d;
+  DatosAjuste& a = e.ajuste;
+  DatosModelo& m = e.modelo.bloque;
+  const DatosDatum& d = e.modelo.datum;
   bool pesado = (e.opciones & kOpcionApoyoPesado) != 0;
   for (uint32_t p = 0; p < a.np; ++p) {
     RegistroPunto& pt = m.puntos[p];
@@ -87,7 +87,7 @@ bool paso_puntos(EstadoAjuste& e) {
     uint32_t ia = d.PuntosM_a_puntosA[p];
     uint32_t fijas = 0;
     if (ia != kNinguno) {
-      uint32_t t = e.apy.puntos.datos[ia].tipo & 7u;
+      uint32_t t = e.apoyo.puntos.datos[ia].tipo & 7u;
       for (int c = 0; c < 3; ++c) {
         if (!(t & (1u << c))) continue;
         if (pesado) {
@@ -114,8 +114,8 @@ bool paso_puntos(EstadoAjuste& e) {
 
 // Odd iterations: the GPS shift and drift of every GPS group.
 void paso_grupos_gps(EstadoAjuste& e) {
-  DatosAjuste& a = e.aj;
-  DatosNavegacion& v = e.mod.nav;
+  DatosAjuste& a = e.ajuste;
+  DatosNavegacion& v = e.modelo.navegacion;
   if (a.acumulados_gps == nullptr) return;
   size_t G3 = 3 * size_t{a.G};
   double* S = a.acumulados_gps;  // n, n t, n t^2, r_s, r_d: 5 slices of 3 G
@@ -155,8 +155,8 @@ void paso_grupos_gps(EstadoAjuste& e) {
 
 // Odd iterations: the mounting and INS drift of every INS group.
 bool paso_grupos_ins(EstadoAjuste& e) {
-  DatosAjuste& a = e.aj;
-  DatosNavegacion& v = e.mod.nav;
+  DatosAjuste& a = e.ajuste;
+  DatosNavegacion& v = e.modelo.navegacion;
   if (a.grupo_ins == nullptr) return true;
   for (uint32_t gi = 0; gi < a.I; ++gi) {
     uint32_t T = triples_tipo(v.tipo_grupo_ins[gi]);
@@ -199,10 +199,10 @@ bool paso_grupos_ins(EstadoAjuste& e) {
 
 // Even iterations: every photograph with image observations resected.
 bool paso_fotos(EstadoAjuste& e, bool gpsins) {
-  DatosAjuste& a = e.aj;
-  DatosModelo& m = e.mod.m;
-  const DatosDatum& d = e.mod.d;
-  const DatosNavegacion& v = e.mod.nav;
+  DatosAjuste& a = e.ajuste;
+  DatosModelo& m = e.modelo.bloque;
+  const DatosDatum& d = e.modelo.datum;
+  const DatosNavegacion& v = e.modelo.navegacion;
   uint32_t o = 0;
   for (uint32_t i = 0; i < a.n; ++i) {
     uint32_t fin = d.Acumulado_CentrosProy[i];
@@ -252,7 +252,7 @@ bool paso_fotos(EstadoAjuste& e, bool gpsins) {
 
 // Rows weighted in place: photo rows by their weights, INS rows per component.
 void pondera(EstadoAjuste& e, bool gpsins) {
-  DatosAjuste& a = e.aj;
+  DatosAjuste& a = e.ajuste;
   for (size_t o = 0; o < a.no; ++o)
     for (int f = 0; f < 2; ++f) {
       float w = a.w_foto[2 * o + f];
@@ -277,9 +277,9 @@ uint32_t prueba_alterna(float objetivo, float anterior) {
 }
 
 Fin aproximaciones_gpsins(EstadoAjuste& e) {
-  DatosAjuste& a = e.aj;
-  DatosNavegacion& v = e.mod.nav;
-  const DatosModelo& m = e.mod.m;
+  DatosAjuste& a = e.ajuste;
+  DatosNavegacion& v = e.modelo.navegacion;
+  const DatosModelo& m = e.modelo.bloque;
   if (log_detalle(e, 0x10)) log_texto(e, "Cálculo de valores aproximados para los parámetros GPS/INS\n");
   uint32_t ns = v.n_grupos;
   uint8_t* con_valores = static_cast<uint8_t*>(bv_malloc(size_t{ns} + 1));
@@ -502,11 +502,11 @@ Fin aproximaciones_gpsins(EstadoAjuste& e) {
 }
 
 Fin fase_ajuste_alterno(EstadoAjuste& e) {
-  DatosAjuste& a = e.aj;
-  DatosNavegacion& v = e.mod.nav;
+  DatosAjuste& a = e.ajuste;
+  DatosNavegacion& v = e.modelo.navegacion;
   a.giro_ejes = 0;
-  bool nav = e.mod.d.filas_navegacion != 0;
-  bool continuacion = e.apr.modo_sistema == 1;
+  bool nav = e.modelo.datum.filas_navegacion != 0;
+  bool continuacion = e.aproximados.modo_sistema == 1;
   if (continuacion) {
     if (v.conjuntosCompletos) {
       convierte_tipo0(e);
@@ -517,7 +517,7 @@ Fin fase_ajuste_alterno(EstadoAjuste& e) {
     return aproximaciones_gpsins(e);
   }
   progreso(e, e.mensajes[20]);
-  if (e.log != nullptr && e.detalle != 0) log_texto(e, "\nComienzo del ajuste alterno\n");
+  if (e.log != nullptr && e.detalle_log != 0) log_texto(e, "\nComienzo del ajuste alterno\n");
   DatosConjunto& j = a.conj;
   EstadoIteracion& it = j.it;
   it = EstadoIteracion{};

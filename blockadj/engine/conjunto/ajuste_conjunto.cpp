@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "BVcrt.h"
 #include "conjunto/copia_seguridad.h"
@@ -26,7 +27,7 @@ namespace {
 enum class FinIteraciones { kNormal, kRestaurada };
 
 void anuncia_fase(EstadoAjuste& e) {
-  DatosConjunto& j = e.aj.conj;
+  DatosConjunto& j = e.ajuste.conj;
   uint32_t indice = static_cast<uint32_t>(j.it.fase - j.fases);
   progreso(e, texto_paso(e.idioma, indice));
   if (log_detalle(e, kLogPasos)) {
@@ -57,17 +58,17 @@ float sigma0_reajuste(const DatosAjuste& a, float objetivo) {
 // The iteration loop. Returns kSigue when the iterations ended (normally, or
 // after a restore: *restaurada), or an exit.
 Fin itera(EstadoAjuste& e, bool* restaurada) {
-  DatosAjuste& a = e.aj;
+  DatosAjuste& a = e.ajuste;
   DatosConjunto& j = a.conj;
   EstadoIteracion& it = j.it;
-  const int32_t modo = e.a.modo;
+  const int32_t modo = e.argumentos.modo;
   bool deshecha = false;  // the iteration restarts after an undo
   for (;;) {
     FaseAjuste* f = it.fase;
     // 1. Self-calibration joins the adjustment.
     if (a.k > 0 && !it.autocal_activa) {
       bool primera = f == &j.fases[0];
-      if (!primera || (it.total >= 1 && (a.estimador.tipo == 0 || e.apr.modo_sistema == 1))) it.autocal_activa = 1;
+      if (!primera || (it.total >= 1 && (a.estimador.tipo == 0 || e.aproximados.modo_sistema == 1))) it.autocal_activa = 1;
     }
     // 2.
     evalua_ecuaciones_observacion(e, it.autocal_activa != 0);
@@ -82,7 +83,7 @@ Fin itera(EstadoAjuste& e, bool* restaurada) {
           break;
         }
         it.pendientes = 1;
-        float s0 = e.apr.sigma;
+        float s0 = e.aproximados.sigma;
         if (!(s0 >= a.sigmaFoto)) s0 = a.sigmaFoto;
         it.objetivo = s0;
       } else {
@@ -163,8 +164,8 @@ Fin itera(EstadoAjuste& e, bool* restaurada) {
       // 7. Reweighting.
       if (it.pendientes != 1) it.objetivo = sigma0_reajuste(a, it.objetivo);
       it.estudentiza_activa = it.estudentiza_ahora;
-      reajusta_pesos(e, it.objetivo, it.estudentiza_activa != 0, e.a.pesos_ligados);
-      if (e.a.pesos_ligados != nullptr && e.a.pesos_ligados[0]) guarda_rayo_unico(e);
+      reajusta_pesos(e, it.objetivo, it.estudentiza_activa != 0, e.argumentos.pesos_ligados);
+      if (e.argumentos.pesos_ligados != nullptr && e.argumentos.pesos_ligados[0]) guarda_rayo_unico(e);
       if (it.pendientes > 0) {
         --it.pendientes;
         continue;
@@ -200,7 +201,7 @@ Fin itera(EstadoAjuste& e, bool* restaurada) {
 // After the iterations: the rows at the final values, a new factorisation
 // after a restore, the final selected inverse and the point cofactors.
 Fin fin_de_iteraciones(EstadoAjuste& e, bool restaurada) {
-  DatosAjuste& a = e.aj;
+  DatosAjuste& a = e.ajuste;
   DatosConjunto& j = a.conj;
   EstadoIteracion& it = j.it;
   if (it.total == it.maximo) e.registro.palabras[1] = 1;
@@ -215,7 +216,7 @@ Fin fin_de_iteraciones(EstadoAjuste& e, bool restaurada) {
     Fin fin = salida_solver(e, r, u"invierte_1");
     if (fin != Fin::kSigue) return fin;
     evalua_ecuaciones_observacion(e, activa);
-  } else if (e.a.modo == 4) {
+  } else if (e.argumentos.modo == 4) {
     // The rows were weighted in place by the solution: evaluate them again at the
     // unchanged values, so that the statistics weight them once.
     evalua_ecuaciones_observacion(e, activa);
@@ -236,45 +237,53 @@ Fin fin_de_iteraciones(EstadoAjuste& e, bool restaurada) {
 
 Fin error_de_ajuste(EstadoAjuste& e, bool con_mensaje_23) {
   e.estado = kAjusteFallido;
-  // The reduced text report of the failure, named from the base name.
-  char16_t* ext = e.base + e.extension;
-  ext[0] = u'i', ext[1] = u'n', ext[2] = u'f', ext[3] = 0;
-  FlujoSalida s{};
-  toopen_mixed(&s, e.base);
-  escribe_informe_fallo(e, &s);
-  toclose_generic(&s);
-  ext[0] = 0;
+  // The reduced text report of the failure: folder + stem + ".inf".
+  const NombresEjecucion& n = e.nombres;
+  size_t largo = size_t{n.n_carpeta} + n.n_tallo + 5;
+  char16_t* ruta = static_cast<char16_t*>(bv_malloc(largo * sizeof(char16_t)));
+  if (ruta != nullptr) {
+    size_t k = 0;
+    for (uint32_t i = 0; i < n.n_carpeta; ++i) ruta[k++] = n.carpeta[i];
+    for (uint32_t i = 0; i < n.n_tallo; ++i) ruta[k++] = n.tallo[i];
+    for (char16_t c : std::u16string_view(u".inf")) ruta[k++] = c;
+    ruta[k] = 0;
+    FlujoSalida s{};
+    toopen_mixed(&s, ruta);  // its outcome is not looked at
+    escribe_informe_fallo(e, &s);
+    toclose_generic(&s);
+    bv_free(ruta);
+  }
   bool camara_bien = e.registro.palabras[0] <= 1;
   pon_mensaje(e, 21);
-  if (con_mensaje_23 && camara_bien && e.aj.estimador.tipo != 0) mensaje_actual(e).agrega(mensaje(e.idioma, 23));
+  if (con_mensaje_23 && camara_bien && e.ajuste.estimador.tipo != 0) mensaje_actual(e).agrega(mensaje(e.idioma, 23));
   return Fin::kError;
 }
 
 Fin fase_ajuste_conjunto(EstadoAjuste& e) {
   // The joint-adjustment mark: every block registered from here on is released
   // together at the end (also in run mode 2).
-  if (e.marca != nullptr) {
-    e.marca = nullptr;
-    if (addto_delete_ind(e.lista, &e.marca) != 0) return Fin::kMemoria;
+  if (e.marca_conjunto != nullptr) {
+    e.marca_conjunto = nullptr;
+    if (addto_delete_ind(e.memoria, &e.marca_conjunto) != 0) return Fin::kMemoria;
   }
-  if (e.a.modo == 2) return Fin::kSigue;
-  DatosAjuste& a = e.aj;
+  if (e.argumentos.modo == 2) return Fin::kSigue;
+  DatosAjuste& a = e.ajuste;
   DatosConjunto& j = a.conj;
   if (log_detalle(e, kLogPasos)) log_texto(e, "Pasos previos al comienzo del ajuste conjunto\n");
   Fin f = prepara_estructura_conjunto(e);
   if (f != Fin::kSigue) return f;
-  if (e.log != nullptr && e.detalle != 0) log_texto(e, "Comienzo del ajuste conjunto\n");
+  if (e.log != nullptr && e.detalle_log != 0) log_texto(e, "Comienzo del ajuste conjunto\n");
   inicializa_fases_ajuste(j.fases, &a.estimador);
   EstadoIteracion& it = j.it;
   it = EstadoIteracion{};
-  it.fase = e.a.modo == 3 ? &j.fases[1] : &j.fases[0];
-  it.pendientes = e.a.modo == 3 ? -2 : 0;
+  it.fase = e.argumentos.modo == 3 ? &j.fases[1] : &j.fases[0];
+  it.pendientes = e.argumentos.modo == 3 ? -2 : 0;
   j.s.inversa_vigente = 1;
   anuncia_fase(e);
   bool restaurada = false;
   f = itera(e, &restaurada);
   if (f != Fin::kSigue) return f;
-  if (e.a.modo == 3) return Fin::kSigue;  // straight to the final statistics
+  if (e.argumentos.modo == 3) return Fin::kSigue;  // straight to the final statistics
   return fin_de_iteraciones(e, restaurada);
 }
 

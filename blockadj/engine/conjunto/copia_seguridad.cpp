@@ -17,16 +17,16 @@ struct Tramo {
 
 // The buffers of the copy, in one order for taking and restoring.
 int tramos(EstadoAjuste& e, Tramo* t) {
-  DatosAjuste& a = e.aj;
+  DatosAjuste& a = e.ajuste;
   CopiaEstadoAjuste& c = a.conj.copia;
   int n = 0;
   auto pon = [&](void* copia, void* run, size_t bytes) {
     if (bytes > 0) t[n++] = Tramo{copia, run, bytes};
   };
-  pon(c.centros, e.mod.m.centros, sizeof(RegistroCentro) * a.n);
-  pon(c.puntos, e.mod.m.puntos, sizeof(RegistroPunto) * a.np);
-  pon(c.grupos, e.mod.nav.grupos, sizeof(GrupoNAV) * e.mod.nav.n_grupos);
-  pon(c.autocal, e.mod.m.valores_autocal, sizeof(float) * a.k);
+  pon(c.centros, e.modelo.bloque.centros, sizeof(RegistroCentro) * a.n);
+  pon(c.puntos, e.modelo.bloque.puntos, sizeof(RegistroPunto) * a.np);
+  pon(c.grupos, e.modelo.navegacion.grupos, sizeof(GrupoNAV) * e.modelo.navegacion.n_grupos);
+  pon(c.autocal, e.modelo.bloque.valores_autocal, sizeof(float) * a.k);
   size_t n_g[4] = {2 * size_t{a.no}, 3 * size_t{a.nc}, a.v_gps ? 3 * size_t{a.ng} : 0, a.v_ins ? 3 * size_t{a.ni} : 0};
   float* v[4] = {a.v_foto, a.v_apoyo, a.v_gps, a.v_ins};
   float* r[4] = {a.r_foto, a.r_apoyo, a.r_gps, a.r_ins};
@@ -44,7 +44,7 @@ int tramos(EstadoAjuste& e, Tramo* t) {
 }  // namespace
 
 bool toma_copia_seguridad(EstadoAjuste& e) {
-  DatosAjuste& a = e.aj;
+  DatosAjuste& a = e.ajuste;
   CopiaEstadoAjuste& c = a.conj.copia;
   c.existe = 0;
   size_t n_g[4] = {2 * size_t{a.no}, 3 * size_t{a.nc}, a.v_gps ? 3 * size_t{a.ng} : 0, a.v_ins ? 3 * size_t{a.ni} : 0};
@@ -57,9 +57,9 @@ bool toma_copia_seguridad(EstadoAjuste& e) {
   };
   quiere(reinterpret_cast<void**>(&c.centros), sizeof(RegistroCentro) * a.n);
   quiere(reinterpret_cast<void**>(&c.puntos), sizeof(RegistroPunto) * a.np);
-  quiere(reinterpret_cast<void**>(&c.grupos), sizeof(GrupoNAV) * e.mod.nav.n_grupos);
+  quiere(reinterpret_cast<void**>(&c.grupos), sizeof(GrupoNAV) * e.modelo.navegacion.n_grupos);
   quiere(reinterpret_cast<void**>(&c.autocal), sizeof(float) * a.k);
-  quiere(reinterpret_cast<void**>(&c.distancias), sizeof(double) * (a.k > 0 ? e.f.n_fotos : 0));
+  quiere(reinterpret_cast<void**>(&c.distancias), sizeof(double) * (a.k > 0 ? e.fotogramas.n_fotos : 0));
   for (int g = 0; g < 4; ++g) {
     quiere(reinterpret_cast<void**>(&c.g[g].v), sizeof(float) * n_g[g]);
     quiere(reinterpret_cast<void**>(&c.g[g].r), sizeof(float) * n_g[g]);
@@ -71,7 +71,7 @@ bool toma_copia_seguridad(EstadoAjuste& e) {
     if (*celdas[i] == nullptr) {
       // Release what the copy took; the run goes on without it.
       for (int j = 0; j < i; ++j) {
-        remove_from_delete(e.lista, celdas[j]);
+        remove_from_delete(e.memoria, celdas[j]);
         bv_free(*celdas[j]);
         *celdas[j] = nullptr;
       }
@@ -82,7 +82,7 @@ bool toma_copia_seguridad(EstadoAjuste& e) {
   int nt = tramos(e, t);
   for (int i = 0; i < nt; ++i) std::memcpy(t[i].destino, t[i].origen, t[i].bytes);
   if (c.distancias)
-    for (uint32_t f = 0; f < e.f.n_fotos; ++f) c.distancias[f] = e.f.fotos[f].distancia_principal;
+    for (uint32_t f = 0; f < e.fotogramas.n_fotos; ++f) c.distancias[f] = e.fotogramas.fotos[f].distancia_principal;
   const EstadoIteracion& it = a.conj.it;
   c.objetivo = it.objetivo;
   std::memcpy(c.sumas, it.sumas, sizeof c.sumas);
@@ -92,13 +92,13 @@ bool toma_copia_seguridad(EstadoAjuste& e) {
 }
 
 void restaura_copia_seguridad(EstadoAjuste& e) {
-  DatosAjuste& a = e.aj;
+  DatosAjuste& a = e.ajuste;
   CopiaEstadoAjuste& c = a.conj.copia;
   Tramo t[24];
   int nt = tramos(e, t);
   for (int i = 0; i < nt; ++i) std::memcpy(t[i].origen, t[i].destino, t[i].bytes);
   if (c.distancias)
-    for (uint32_t f = 0; f < e.f.n_fotos; ++f) e.f.fotos[f].distancia_principal = c.distancias[f];
+    for (uint32_t f = 0; f < e.fotogramas.n_fotos; ++f) e.fotogramas.fotos[f].distancia_principal = c.distancias[f];
   EstadoIteracion& it = a.conj.it;
   it.objetivo = c.objetivo;
   std::memcpy(it.sumas, c.sumas, sizeof c.sumas);

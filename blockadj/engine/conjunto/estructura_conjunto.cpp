@@ -2,7 +2,7 @@
 #include "conjunto/estructura_conjunto.h"
 
 #include "BVcrt.h"
-#include "modelo/modelo_bloque.h"
+#include "estado_modelo.h"
 #include "preparacion/reserva_arreglos.h"
 #include "progreso.h"
 #include "solver/niveles_relleno.h"
@@ -23,11 +23,11 @@ uint32_t entrada_par(const SistemaBloques& s, uint32_t variante_simple, uint32_t
 }  // namespace
 
 Fin prepara_estructura_conjunto(EstadoAjuste& e) {
-  DatosAjuste& a = e.aj;
+  DatosAjuste& a = e.ajuste;
   DatosConjunto& j = a.conj;
-  const DatosModelo& m = e.mod.m;
-  const DatosDatum& d = e.mod.d;
-  const DatosNavegacion& v = e.mod.nav;
+  const DatosModelo& m = e.modelo.bloque;
+  const DatosDatum& d = e.modelo.datum;
+  const DatosNavegacion& v = e.modelo.navegacion;
   uint32_t n = a.n;
   // 1. Turned photographs: only while the run's axis-turn flag is set.
   if (!pide(e, j.girada, n)) return Fin::kMemoria;
@@ -62,8 +62,8 @@ Fin prepara_estructura_conjunto(EstadoAjuste& e) {
   }
   for (uint32_t q = 0; q < E; ++q) niveles[q] = nivel_inicial(cuenta[q], j.umbral);
   // 5, 6. Caps and fill.
-  j.topes = topes_efectivos(*e.a.niveles, v.n_grupos > 0);
-  devuelve_topes(j.topes, e.a.niveles);
+  j.topes = topes_efectivos(*e.argumentos.niveles, v.n_grupos > 0);
+  devuelve_topes(j.topes, e.argumentos.niveles);
   propaga_niveles_relleno(niveles, n, m.inicio_niveles, j.topes.estructura);
   // 7. Variant and profile.
   SistemaBloques& s = j.s;
@@ -173,7 +173,7 @@ Fin prepara_estructura_conjunto(EstadoAjuste& e) {
   if (!ok) return Fin::kMemoria;
   s.cota_factorizacion = j.topes.factorizacion;
   s.cota_inversa = j.topes.inversa;
-  s.bomba = e.a.ventana != nullptr ? &bomba_ajuste : nullptr;
+  s.bomba = e.argumentos.ventana != nullptr ? &bomba_ajuste : nullptr;
   // Point elimination and the cumulative corrections.
   ok = pide(e, j.W, 18 * size_t{a.no}) && pide(e, j.T, 18 * size_t{a.no}) && pide(e, j.C, 3 * size_t{a.k} * a.np) &&
        pide(e, j.T2, 3 * size_t{a.k} * a.np) && pide(e, j.acumulado_fotos, 6 * size_t{n}) &&

@@ -105,13 +105,13 @@ namespace {
 
 // 1. to 7. Links, observation table, pruning, incidence; status 9.
 Fin tablas_de_observaciones(EstadoAjuste& e) {
-  DatosModelo& m = e.mod.m;
-  DatosDatum& d = e.mod.d;
-  const DatosSistemaInterno& si = e.mod.si;
-  const uint32_t na = e.apy.puntos.n, np = m.n_puntos, nc = m.n_centros;
-  RegistroPunto* apoyo = e.apy.puntos.datos;
+  DatosModelo& m = e.modelo.bloque;
+  DatosDatum& d = e.modelo.datum;
+  const DatosSistemaInterno& si = e.modelo.sistema_interno;
+  const uint32_t na = e.apoyo.puntos.n, np = m.n_puntos, nc = m.n_centros;
+  RegistroPunto* apoyo = e.apoyo.puntos.datos;
   // 1. Model points take the given components of their control points.
-  if (!((e.opciones & kOpcionApoyoPesado) && e.apr.modo_sistema == 1))
+  if (!((e.opciones & kOpcionApoyoPesado) && e.aproximados.modo_sistema == 1))
     for (uint32_t k = 0; k < si.n_pares; ++k) {
       const RegistroPunto& a = apoyo[si.pares_apoyo[2 * k]];
       RegistroPunto& p = m.puntos[si.pares_apoyo[2 * k + 1]];
@@ -146,7 +146,7 @@ Fin tablas_de_observaciones(EstadoAjuste& e) {
     const Fotograma& f = *m.centros[c].nombre.foto;
     for (uint32_t k = 0; k < f.n_observaciones; ++k) {
       const ObservacionImagen& o = f.observaciones[k];
-      if (o.tipo != 3 || o.punto >= e.f.n_puntos) continue;
+      if (o.tipo != 3 || o.punto >= e.fotogramas.n_puntos) continue;
       uint32_t p = m.puntosf_a_PuntosM[o.punto];
       if (p == kNinguno || m.puntos[p].tipo == 0) continue;
       d.observaciones[n++] = {p, d.PuntosM_a_puntosA[p], c, k};
@@ -196,9 +196,9 @@ Fin tablas_de_observaciones(EstadoAjuste& e) {
 
 // 8. Check points matched with active model points.
 Fin puntos_de_control(EstadoAjuste& e) {
-  DatosModelo& m = e.mod.m;
-  DatosDatum& d = e.mod.d;
-  const uint32_t n = e.apy.n_control;
+  DatosModelo& m = e.modelo.bloque;
+  DatosDatum& d = e.modelo.datum;
+  const uint32_t n = e.apoyo.n_control;
   if (n == 0) return Fin::kSigue;
   d.puntosC_a_PuntosM = reserva_n<uint32_t>(e, n);
   if (d.puntosC_a_PuntosM == nullptr) return Fin::kMemoria;
@@ -210,7 +210,7 @@ Fin puntos_de_control(EstadoAjuste& e) {
   for (uint32_t p = 0; p < m.n_puntos; ++p)
     if (m.puntos[p].tipo != 0) inserta_nombre_tabla(&t, {m.puntos[p].nombre.nombre, kFinCadena, p});
   for (uint32_t i = 0; i < n; ++i) {
-    uint32_t* v = busca_valor_tabla(&t, e.apy.control[i].nombre.nombre);
+    uint32_t* v = busca_valor_tabla(&t, e.apoyo.control[i].nombre.nombre);
     d.puntosC_a_PuntosM[i] = v ? *v : kNinguno;
   }
   libera_tabla_nombres(&t);
@@ -221,8 +221,8 @@ uint8_t tipo_o_cero(uint8_t tipo, uint8_t tiene) { return (tiene && tipo != kTip
 
 // 10. Navigation sets and groups in use.
 Fin grupos_de_navegacion(EstadoAjuste& e) {
-  DatosNavegacion& v = e.mod.nav;
-  const DatosModelo& m = e.mod.m;
+  DatosNavegacion& v = e.modelo.navegacion;
+  const DatosModelo& m = e.modelo.bloque;
   const uint32_t ns = v.n_grupos;
   v.gps_de_centro = reserva_n<uint32_t>(e, m.n_centros);
   v.ins_de_centro = reserva_n<uint32_t>(e, m.n_centros);
@@ -277,7 +277,7 @@ Fin grupos_de_navegacion(EstadoAjuste& e) {
     uint32_t* obs = reserva_n<uint32_t>(e, ng);
     if (!tipo || !primero || !obs) return false;
     for (uint32_t i = 0; i < ng; ++i) tipo[i] = 0, primero[i] = kNinguno, obs[i] = 0, minimo[i] = 3;
-    int32_t unico = gps ? e.a.gps_unico : e.a.ins_unico;
+    int32_t unico = gps ? e.argumentos.gps_unico : e.argumentos.ins_unico;
     for (uint32_t s = 0; s < ns; ++s) {
       if (grupo[s] == kNinguno) continue;
       uint32_t g = grupo[s];
@@ -285,16 +285,16 @@ Fin grupos_de_navegacion(EstadoAjuste& e) {
       uint32_t forzado = gps ? v.forzado_gps[s] : v.forzado_ins[s];
       uint8_t codigo = forzado ? 0 : t == 1 ? 1 : t == 0 ? 2 : 3;
       if (codigo < minimo[g]) minimo[g] = codigo;
-      if (!e.gps.grupos_explicitos) tipo[g] = unico ? 1 : t;
+      if (!e.gps_ins.grupos_explicitos) tipo[g] = unico ? 1 : t;
       if (primero[g] == kNinguno) primero[g] = s;
       obs[g] += gps ? v.obs_con_gps[s] : v.obs_con_ins[s];
     }
-    if (e.gps.grupos_explicitos)
+    if (e.gps_ins.grupos_explicitos)
       for (uint32_t g = 0; g < ng; ++g) tipo[g] = minimo[g] <= 1 ? 1 : minimo[g] == 2 ? 0 : 2;
     for (uint32_t s = 0; s < ns; ++s) {
       if (grupo[s] == kNinguno) continue;
       uint32_t g = grupo[s];
-      if (e.gps.grupos_explicitos) {
+      if (e.gps_ins.grupos_explicitos) {
         (gps ? v.grupos[s].tipo_gps : v.grupos[s].tipo_ins) = tipo[g];
         if (tipo[g] == 1 && minimo[g] == 0) (gps ? v.forzado_gps[s] : v.forzado_ins[s]) = 1;
       }
@@ -332,14 +332,14 @@ Fin grupos_de_navegacion(EstadoAjuste& e) {
 
 // 11. Known-coordinate counts.
 void cuenta_conocidas(EstadoAjuste& e) {
-  DatosDatum& d = e.mod.d;
+  DatosDatum& d = e.modelo.datum;
   CuentasAjuste& c = d.cuentas;
-  const DatosNavegacion& v = e.mod.nav;
+  const DatosNavegacion& v = e.modelo.navegacion;
   c.X = c.Y = c.Z = 0;
   c.apoyo = 0;
   d.apoyo_con_bits = 0;
-  for (uint32_t i = 0; i < e.apy.puntos.n; ++i) {
-    if (e.apy.puntos.datos[i].tipo & 7) ++d.apoyo_con_bits;
+  for (uint32_t i = 0; i < e.apoyo.puntos.n; ++i) {
+    if (e.apoyo.puntos.datos[i].tipo & 7) ++d.apoyo_con_bits;
     if (d.enlace_apoyo[i].punto == kNinguno) continue;
     ++c.apoyo;
     uint32_t t = d.enlace_apoyo[i].tipo;
@@ -367,7 +367,7 @@ void cuenta_conocidas(EstadoAjuste& e) {
 }  // namespace
 
 Fin fase_datum(EstadoAjuste& e) {
-  e.mod.d = DatosDatum{};
+  e.modelo.datum = DatosDatum{};
   Fin f = tablas_de_observaciones(e);
   if (f != Fin::kSigue) return f;
   f = puntos_de_control(e);
@@ -379,8 +379,8 @@ Fin fase_datum(EstadoAjuste& e) {
   f = grupos_de_navegacion(e);
   if (f != Fin::kSigue) return f;
   cuenta_conocidas(e);
-  DatosDatum& d = e.mod.d;
-  Datum r = decide_datum(d.cuentas, e.opciones, e.apy.puntos.datos, e.apy.puntos.n, d.enlace_apoyo, e.mod.m.puntos);
+  DatosDatum& d = e.modelo.datum;
+  Datum r = decide_datum(d.cuentas, e.opciones, e.apoyo.puntos.datos, e.apoyo.puntos.n, d.enlace_apoyo, e.modelo.bloque.puntos);
   switch (r) {
     case Datum::kFijo:
       break;

@@ -20,23 +20,23 @@ void anula_pt(DatosAjuste& a, size_t o, int col) { a.der_pt[6 * o + col] = a.der
 }  // namespace
 
 uint32_t bits_apoyo(const EstadoAjuste& e, uint32_t p) {
-  uint32_t ia = e.mod.d.PuntosM_a_puntosA[p];
-  return ia == kNinguno ? 0u : e.apy.puntos.datos[ia].tipo & 7u;
+  uint32_t ia = e.modelo.datum.PuntosM_a_puntosA[p];
+  return ia == kNinguno ? 0u : e.apoyo.puntos.datos[ia].tipo & 7u;
 }
 
 void evalua_ecuaciones_observacion(EstadoAjuste& e, bool autocal_activa) {
   evalua_filas_imagen(e, autocal_activa);
   anula_columnas_fijas(e);
   evalua_filas_apoyo(e);
-  if (!e.mod.d.filas_navegacion) return;
+  if (!e.modelo.datum.filas_navegacion) return;
   evalua_filas_gps(e);
   evalua_filas_ins(e);
 }
 
 void evalua_filas_imagen(EstadoAjuste& e, bool autocal_activa) {
-  DatosAjuste& a = e.aj;
-  const DatosModelo& m = e.mod.m;
-  const DatosDatum& d = e.mod.d;
+  DatosAjuste& a = e.ajuste;
+  const DatosModelo& m = e.modelo.bloque;
+  const DatosDatum& d = e.modelo.datum;
     const ModeloAutocalibracion* ma = static_cast<const ModeloAutocalibracion*>(m.autocal);
   bool autocal = autocal_activa && a.k > 0 && ma != nullptr;
   // Image rows.
@@ -67,8 +67,8 @@ void evalua_filas_imagen(EstadoAjuste& e, bool autocal_activa) {
 }
 
 void anula_columnas_fijas(EstadoAjuste& e) {
-  DatosAjuste& a = e.aj;
-  const DatosDatum& d = e.mod.d;
+  DatosAjuste& a = e.ajuste;
+  const DatosDatum& d = e.modelo.datum;
   bool fijo = apoyo_fijo(e);
   for (uint32_t o2 = 0; o2 < a.no; ++o2) {
     uint32_t p = d.observaciones[o2].punto;
@@ -98,9 +98,9 @@ void anula_columnas_fijas(EstadoAjuste& e) {
 }
 
 void evalua_filas_apoyo(EstadoAjuste& e) {
-  DatosAjuste& a = e.aj;
-  const DatosModelo& m = e.mod.m;
-  const DatosDatum& d = e.mod.d;
+  DatosAjuste& a = e.ajuste;
+  const DatosModelo& m = e.modelo.bloque;
+  const DatosDatum& d = e.modelo.datum;
   bool fijo = apoyo_fijo(e);
   if (a.nc > 0) {
     std::memset(a.v_apoyo, 0, 3 * size_t{a.nc} * sizeof(float));
@@ -108,7 +108,7 @@ void evalua_filas_apoyo(EstadoAjuste& e) {
       for (uint32_t i = 0; i < a.nc; ++i) {
         const EnlaceApoyo& en = d.enlace_apoyo[i];
         if (en.punto == kNinguno) continue;
-        const RegistroPunto& ap = e.apy.puntos.datos[i];
+        const RegistroPunto& ap = e.apoyo.puntos.datos[i];
         const RegistroPunto& p = m.puntos[en.punto];
         const double dif[3] = {ap.X - p.X, ap.Y - p.Y, ap.Z - p.Z};
         for (int c = 0; c < 3; ++c)
@@ -118,9 +118,9 @@ void evalua_filas_apoyo(EstadoAjuste& e) {
 }
 
 void evalua_filas_gps(EstadoAjuste& e) {
-  DatosAjuste& a = e.aj;
-  const DatosModelo& m = e.mod.m;
-  const DatosNavegacion& v = e.mod.nav;
+  DatosAjuste& a = e.ajuste;
+  const DatosModelo& m = e.modelo.bloque;
+  const DatosNavegacion& v = e.modelo.navegacion;
   for (uint32_t k = 0; k < a.ng; ++k) {
     const ObservacionGPS& ob = v.gpss[k];
     float* vv = a.v_gps + 3 * size_t{k};
@@ -138,16 +138,16 @@ void evalua_filas_gps(EstadoAjuste& e) {
 }
 
 void evalua_filas_ins(EstadoAjuste& e) {
-  DatosAjuste& a = e.aj;
-  const DatosModelo& m = e.mod.m;
-  const DatosNavegacion& v = e.mod.nav;
+  DatosAjuste& a = e.ajuste;
+  const DatosModelo& m = e.modelo.bloque;
+  const DatosNavegacion& v = e.modelo.navegacion;
   if (a.ni > 0)
     calcula_derivadas_actitud_ins(reinterpret_cast<float (*)[27]>(a.der_ins), v.grupos, v.n_grupos, v.gpss, m.centros,
                                   v.acumulado, v.centroGps, reinterpret_cast<float (*)[3]>(a.v_ins));
 }
 
 float calcula_objetivo(const EstadoAjuste& e, bool con_estimador, float sumas[4]) {
-  const DatosAjuste& a = e.aj;
+  const DatosAjuste& a = e.ajuste;
   auto suma = [](const float* v, const float* w, size_t n) {
     double s = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -156,7 +156,7 @@ float calcula_objetivo(const EstadoAjuste& e, bool con_estimador, float sumas[4]
     }
     return s;
   };
-  bool nav = e.mod.d.filas_navegacion != 0;
+  bool nav = e.modelo.datum.filas_navegacion != 0;
   double s[4] = {suma(a.v_foto, a.w_foto, 2 * size_t{a.no}),
                  (e.opciones & kOpcionApoyoPesado) ? suma(a.v_apoyo, a.w_apoyo, 3 * size_t{a.nc}) : 0.0,
                  nav ? suma(a.v_gps, a.w_gps, 3 * size_t{a.ng}) : 0.0,
@@ -171,8 +171,8 @@ float calcula_objetivo(const EstadoAjuste& e, bool con_estimador, float sumas[4]
 }
 
 void pondera_filas(EstadoAjuste& e, bool autocal_activa, bool discrepancias) {
-  DatosAjuste& a = e.aj;
-  const DatosDatum& d = e.mod.d;
+  DatosAjuste& a = e.ajuste;
+  const DatosDatum& d = e.modelo.datum;
   bool refuerzo = apoyo_fijo(e) && a.conocidas.total >= 9;
   size_t k = autocal_activa ? a.k : 0;
   for (size_t o = 0; o < a.no; ++o) {

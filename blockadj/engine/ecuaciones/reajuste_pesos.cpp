@@ -12,14 +12,14 @@ namespace {
 
 constexpr float kTerminoMinimo = 1e-5f;  // the redundancy term of r <= 1e-10
 
-GrupoEstimador* grupo(EstadoAjuste& e, int g) { return reinterpret_cast<GrupoEstimador*>(e.aj.estimador.grupos[g]); }
+GrupoEstimador* grupo(EstadoAjuste& e, int g) { return reinterpret_cast<GrupoEstimador*>(e.ajuste.estimador.grupos[g]); }
 
 float psi(GrupoEstimador* g, float u) { return g->peso(u, g); }
 
 }  // namespace
 
 void reajusta_pesos(EstadoAjuste& e, float sigma0, bool estudentiza, const uint8_t* ligados) {
-  DatosAjuste& a = e.aj;
+  DatosAjuste& a = e.ajuste;
   auto u_de = [&](float v, float f, float r) {
     float u = std::fabs(v) * f / sigma0;
     return estudentiza ? u / r : u;
@@ -43,8 +43,8 @@ void reajusta_pesos(EstadoAjuste& e, float sigma0, bool estudentiza, const uint8
     GrupoEstimador* ga = grupo(e, 1);
     bool liga_xy = ligados != nullptr && ligados[1] != 0, liga_xyz = ligados != nullptr && ligados[2] != 0;
     for (uint32_t i = 0; i < a.nc; ++i) {
-      if (e.mod.d.enlace_apoyo[i].punto == kNinguno) continue;
-      uint32_t t = e.apy.puntos.datos[i].tipo & 7u;
+      if (e.modelo.datum.enlace_apoyo[i].punto == kNinguno) continue;
+      uint32_t t = e.apoyo.puntos.datos[i].tipo & 7u;
       float u[3];
       for (int c = 0; c < 3; ++c) u[c] = u_de(a.v_apoyo[3 * i + c], a.f_apoyo[3 * i + c], a.r_apoyo[3 * i + c]);
       float w0 = 0;
@@ -59,8 +59,8 @@ void reajusta_pesos(EstadoAjuste& e, float sigma0, bool estudentiza, const uint8
       }
     }
   }
-  if (!e.mod.d.filas_navegacion) return;
-  const DatosNavegacion& v = e.mod.nav;
+  if (!e.modelo.datum.filas_navegacion) return;
+  const DatosNavegacion& v = e.modelo.navegacion;
   GrupoEstimador* gg = grupo(e, 2);
   for (uint32_t k = 0; k < a.ng; ++k) {
     if (!v.gpss[k].con_gps) continue;
@@ -82,8 +82,8 @@ void reajusta_pesos(EstadoAjuste& e, float sigma0, bool estudentiza, const uint8
 }
 
 void guarda_rayo_unico(EstadoAjuste& e) {
-  DatosAjuste& a = e.aj;
-  const DatosDatum& d = e.mod.d;
+  DatosAjuste& a = e.ajuste;
+  const DatosDatum& d = e.modelo.datum;
   for (uint32_t p = 0; p < a.np; ++p) {
     if (d.PuntosM_a_puntosA[p] != kNinguno) continue;
     double s = 0;
@@ -104,7 +104,7 @@ void guarda_rayo_unico(EstadoAjuste& e) {
 }
 
 void suelos_de_peso(EstadoAjuste& e) {
-  DatosAjuste& a = e.aj;
+  DatosAjuste& a = e.ajuste;
   for (size_t i = 0; i < 2 * size_t{a.no}; ++i) {
     float suelo = a.r_foto[i] == kTerminoMinimo ? 1e-4f : 5e-5f;
     if (a.w_foto[i] < suelo) a.w_foto[i] = suelo;

@@ -77,12 +77,12 @@ void calcula_huellas_fotogramas(const RegistroCentro* centros, uint32_t n, const
 namespace blockadj {
 
 Fin prepara_elementos_grafico(EstadoAjuste& e) {
-  DatosGrafico& g = e.mod.g;
-  const DatosModelo& m = e.mod.m;
+  DatosGrafico& g = e.modelo.grafico;
+  const DatosModelo& m = e.modelo.bloque;
   g = DatosGrafico{};
   // Settings list.
   uint32_t na = 0;
-  const void* const* lista = static_cast<const void* const*>(e.a.salida ? e.a.salida->graficos : nullptr);
+  const void* const* lista = static_cast<const void* const*>(e.argumentos.salida ? e.argumentos.salida->graficos : nullptr);
   if (lista != nullptr)
     while (lista[na] != nullptr) ++na;
   g.ajustes = static_cast<ElementoAjuste*>(reserva(e, (size_t{na} + 1) * sizeof(ElementoAjuste)));
@@ -113,7 +113,7 @@ Fin prepara_elementos_grafico(EstadoAjuste& e) {
   uint32_t* elemento = static_cast<uint32_t*>(reserva(e, (size_t{m.n_puntos} + 1) * sizeof(uint32_t)));
   if (g.puntos == nullptr || elemento == nullptr) return Fin::kMemoria;
   k = 0;
-  const DatosDatum& d = e.mod.d;
+  const DatosDatum& d = e.modelo.datum;
   for (uint32_t p = 0; p < m.n_puntos; ++p) {
     elemento[p] = kNinguno;
     const RegistroPunto& pt = m.puntos[p];
@@ -126,11 +126,11 @@ Fin prepara_elementos_grafico(EstadoAjuste& e) {
     g.puntos[k++] = {0, tipo, pt.nombre.nombre, pt.X, pt.Y, pt.Z};
   }
   if (d.puntosC_a_PuntosM != nullptr)
-    for (uint32_t i = 0; i < e.apy.n_control; ++i) {
+    for (uint32_t i = 0; i < e.apoyo.n_control; ++i) {
       uint32_t p = d.puntosC_a_PuntosM[i];
       if (p == kNinguno || elemento[p] == kNinguno) continue;
       ElementoPunto& el = g.puntos[elemento[p]];
-      el.tipo = (el.tipo & 0xFFFu) | e.apy.control[i].tipo | kTipoControl;
+      el.tipo = (el.tipo & 0xFFFu) | e.apoyo.control[i].tipo | kTipoControl;
     }
   g.n_puntos = np;
   std::memcpy(g.puntos + np, &fin, sizeof fin);
@@ -139,8 +139,8 @@ Fin prepara_elementos_grafico(EstadoAjuste& e) {
 }
 
 void refresca_elementos_grafico(EstadoAjuste& e) {
-  DatosGrafico& g = e.mod.g;
-  const DatosModelo& m = e.mod.m;
+  DatosGrafico& g = e.modelo.grafico;
+  const DatosModelo& m = e.modelo.bloque;
   if (!g.listo) return;
   uint32_t k = 0;
   for (uint32_t c = 0; c < m.n_centros && k < g.n_fotos; ++c) {
@@ -159,10 +159,10 @@ void refresca_elementos_grafico(EstadoAjuste& e) {
 }
 
 void huellas_del_bloque(EstadoAjuste& e) {
-  const DatosModelo& m = e.mod.m;
-  if (!e.mod.g.listo || m.n_centros == 0) return;
-  calcula_huellas_fotogramas(m.centros, m.n_centros, e.f.fotos, e.mod.g.huellas, m.puntos, e.f.lista_puntos,
-                             e.f.indice, m.puntosf_a_PuntosM, m.extension);
+  const DatosModelo& m = e.modelo.bloque;
+  if (!e.modelo.grafico.listo || m.n_centros == 0) return;
+  calcula_huellas_fotogramas(m.centros, m.n_centros, e.fotogramas.fotos, e.modelo.grafico.huellas, m.puntos, e.fotogramas.lista_puntos,
+                             e.fotogramas.indice, m.puntosf_a_PuntosM, m.extension);
 }
 
 Fin fase_huellas_y_vuelta(EstadoAjuste& e) {
@@ -171,11 +171,11 @@ Fin fase_huellas_y_vuelta(EstadoAjuste& e) {
 }
 
 void prepara_grafico_de_salida(EstadoAjuste& e) {
-  DatosGrafico& g = e.mod.g;
+  DatosGrafico& g = e.modelo.grafico;
   if (!g.listo) return;
   if (e.estado == kAjusteAbortado || e.estado == kAjusteSinMemoria) refresca_elementos_grafico(e);
   huellas_del_bloque(e);
-  const Sistema* s = e.mod.si.sistema_en_uso != nullptr ? e.mod.si.sistema_en_uso : e.a.sistema;
+  const Sistema* s = e.modelo.sistema_interno.sistema_en_uso != nullptr ? e.modelo.sistema_interno.sistema_en_uso : e.argumentos.sistema;
   if (s == nullptr) return;
   if (g.n_fotos > 0) {
     proy___XYZlocal(0, &g.fotos[0].X, sizeof(ElementoFoto), g.n_fotos, s);

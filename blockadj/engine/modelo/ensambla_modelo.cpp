@@ -44,10 +44,10 @@ double distancia3(const double* a, const double* b) {
 
 // 1. Photo-coordinate extents and the self-calibration set-up.
 Fin prepara_extension_y_autocalibracion(EstadoAjuste& e) {
-  DatosModelo& m = e.mod.m;
+  DatosModelo& m = e.modelo.bloque;
   float ext[4] = {INFINITY, -INFINITY, INFINITY, -INFINITY};
-  for (uint32_t i = 0; i < e.f.n_fotos; ++i) {
-    const Fotograma& f = e.f.fotos[i];
+  for (uint32_t i = 0; i < e.fotogramas.n_fotos; ++i) {
+    const Fotograma& f = e.fotogramas.fotos[i];
     if (!f.activo) continue;
     for (uint32_t k = 0; k < f.n_observaciones; ++k) {
       const ObservacionImagen& o = f.observaciones[k];
@@ -61,28 +61,28 @@ Fin prepara_extension_y_autocalibracion(EstadoAjuste& e) {
   }
   if (ext[0] > ext[1]) ext[0] = ext[1] = ext[2] = ext[3] = 0;  // no valid measurement
   std::memcpy(m.extension, ext, sizeof ext);
-  bool con_camara = e.cam.camara.marcas != 0;
+  bool con_camara = e.camara.camara.marcas != 0;
   if (con_camara) {
-    std::memcpy(m.area, e.cam.area, sizeof m.area);
+    std::memcpy(m.area, e.camara.area, sizeof m.area);
   } else {
     std::memcpy(m.area, ext, sizeof m.area);
-    std::memcpy(e.cam.area, ext, sizeof ext);
+    std::memcpy(e.camara.area, ext, sizeof ext);
   }
   const float* radio = nullptr;
-  if (con_camara && e.cam.camara.autocalibracion.radio > 0) radio = &e.cam.camara.autocalibracion.radio;
-  m.autocal = prepara_autocalibracion_ajuste(e.a.autocalibracion, e.a.opciones_autocal, ext, radio, &m.n_autocal);
+  if (con_camara && e.camara.camara.autocalibracion.radio > 0) radio = &e.camara.camara.autocalibracion.radio;
+  m.autocal = prepara_autocalibracion_ajuste(e.argumentos.autocalibracion, e.argumentos.opciones_autocal, ext, radio, &m.n_autocal);
   if (m.autocal == nullptr || !registra(e, m.autocal)) return Fin::kMemoria;
-  m.calibracionUtil = (e.cam.camara.marcas != 0 && e.registro.palabras[0] <= 1) ? 1 : 0;
+  m.calibracionUtil = (e.camara.camara.marcas != 0 && e.registro.palabras[0] <= 1) ? 1 : 0;
   return Fin::kSigue;
 }
 
 // 2. and 3. Point names of the photographs file -> approximate points.
 Fin empareja_puntos(EstadoAjuste& e) {
-  DatosModelo& m = e.mod.m;
-  const uint32_t nn = e.f.n_puntos;
+  DatosModelo& m = e.modelo.bloque;
+  const uint32_t nn = e.fotogramas.n_puntos;
   m.puntosf_a_PuntosM = reserva_n<uint32_t>(e, nn);
   if (m.puntosf_a_PuntosM == nullptr) return Fin::kMemoria;
-  ListaPuntos& ap = e.apr.puntos;
+  ListaPuntos& ap = e.aproximados.puntos;
   uint32_t sin_pareja = 0;
   {
     Tabla t;
@@ -90,20 +90,20 @@ Fin empareja_puntos(EstadoAjuste& e) {
     for (uint32_t i = 0; i < ap.n; ++i)
       if (ap.datos[i].tipo != 0) inserta_nombre_tabla(&t.t, {ap.datos[i].nombre.nombre, kFinCadena, i});
     for (uint32_t p = 0; p < nn; ++p) {
-      uint32_t* v = busca_valor_tabla(&t.t, nombre_punto_foto(e.f, p));
+      uint32_t* v = busca_valor_tabla(&t.t, nombre_punto_foto(e.fotogramas, p));
       m.puntosf_a_PuntosM[p] = v ? *v : kNinguno;
       if (!v) ++sin_pareja;
     }
   }
-  ListaPuntos& apoyo = e.apy.puntos;
-  if (sin_pareja == 0 || apoyo.n == 0 || cmp_Sistema(e.a.sistema, &e.apr.sistema) != 0) return Fin::kSigue;
+  ListaPuntos& apoyo = e.apoyo.puntos;
+  if (sin_pareja == 0 || apoyo.n == 0 || cmp_Sistema(e.argumentos.sistema, &e.aproximados.sistema) != 0) return Fin::kSigue;
   Tabla t;
   if (!t.crea(apoyo.n)) return Fin::kMemoria;
   for (uint32_t i = 0; i < apoyo.n; ++i)
     if (apoyo.datos[i].tipo == kTipoTotal) inserta_nombre_tabla(&t.t, {apoyo.datos[i].nombre.nombre, kFinCadena, i});
   for (uint32_t p = 0; p < nn; ++p) {
     if (m.puntosf_a_PuntosM[p] != kNinguno) continue;
-    uint32_t* v = busca_valor_tabla(&t.t, nombre_punto_foto(e.f, p));
+    uint32_t* v = busca_valor_tabla(&t.t, nombre_punto_foto(e.fotogramas, p));
     if (!v) continue;
     if (ap.n == ap.capacidad &&
         !crece(e, reinterpret_cast<void**>(&ap.datos), &ap.capacidad, sizeof(RegistroPunto)))
@@ -116,13 +116,13 @@ Fin empareja_puntos(EstadoAjuste& e) {
 
 // 4. and 5. Centres -> photographs; CentrosProy in file order.
 Fin empareja_fotogramas(EstadoAjuste& e, RegistroCentro** centros, uint32_t* n) {
-  ListaCentros& ac = e.apr.centros;
-  DatosModelo& m = e.mod.m;
+  ListaCentros& ac = e.aproximados.centros;
+  DatosModelo& m = e.modelo.bloque;
   uint32_t apartados = 0;
   {
     Tabla t;
-    if (!t.crea(e.f.n_fotos)) return Fin::kMemoria;
-    for (uint32_t i = 0; i < e.f.n_fotos; ++i) inserta_nombre_tabla(&t.t, {e.f.fotos[i].nombre.nombre, kFinCadena, i});
+    if (!t.crea(e.fotogramas.n_fotos)) return Fin::kMemoria;
+    for (uint32_t i = 0; i < e.fotogramas.n_fotos; ++i) inserta_nombre_tabla(&t.t, {e.fotogramas.fotos[i].nombre.nombre, kFinCadena, i});
     for (uint32_t i = 0; i < ac.n; ++i) {
       RegistroCentro& c = ac.datos[i];
       uint32_t* v = c.marcas == 0 ? nullptr : busca_valor_tabla(&t.t, c.nombre.nombre);
@@ -130,7 +130,7 @@ Fin empareja_fotogramas(EstadoAjuste& e, RegistroCentro** centros, uint32_t* n) 
         c.marcas |= kApartado;
         ++apartados;
       } else {
-        c.nombre.foto = &e.f.fotos[*v];
+        c.nombre.foto = &e.fotogramas.fotos[*v];
       }
     }
   }
@@ -165,8 +165,8 @@ Fin empareja_fotogramas(EstadoAjuste& e, RegistroCentro** centros, uint32_t* n) 
 
 // 6. to 8. The photograph order.
 Fin ordena_fotogramas(EstadoAjuste& e, RegistroCentro* centros, uint32_t n) {
-  DatosModelo& m = e.mod.m;
-  MedidasBloque mb{centros, n, m.puntosf_a_PuntosM, e.f.n_puntos};
+  DatosModelo& m = e.modelo.bloque;
+  MedidasBloque mb{centros, n, m.puntosf_a_PuntosM, e.fotogramas.n_puntos};
   uint32_t* primera = reserva_n<uint32_t>(e, n);
   m.posicionCentro = reserva_n<uint32_t>(e, n);
   m.centroEnPosicion = reserva_n<uint32_t>(e, n);
@@ -179,7 +179,7 @@ Fin ordena_fotogramas(EstadoAjuste& e, RegistroCentro* centros, uint32_t n) {
   if (m.cuentasComunes.nodos == nullptr) return Fin::kMemoria;
   if (!registra_celda(e, reinterpret_cast<void**>(&m.cuentasComunes.nodos))) return Fin::kMemoria;
   m.cuentasComunes.capacidad = capacidad;
-  if (!orden_final_centros(mb, primera, e.apr.puntos.n, &m.cuentasComunes, m.posicionCentro, m.centroEnPosicion,
+  if (!orden_final_centros(mb, primera, e.aproximados.puntos.n, &m.cuentasComunes, m.posicionCentro, m.centroEnPosicion,
                            m.finBanda, m.inicio_niveles))
     return Fin::kMemoria;
   m.centros = reserva_n<RegistroCentro>(e, n);
@@ -191,8 +191,8 @@ Fin ordena_fotogramas(EstadoAjuste& e, RegistroCentro* centros, uint32_t n) {
 
 // 9. PuntosModelo in first-observation order.
 Fin coloca_puntos(EstadoAjuste& e) {
-  DatosModelo& m = e.mod.m;
-  ListaPuntos& ap = e.apr.puntos;
+  DatosModelo& m = e.modelo.bloque;
+  ListaPuntos& ap = e.aproximados.puntos;
   uint32_t* hueco = reserva_n<uint32_t>(e, ap.n);    // original point -> its slot
   uint32_t* ocupante = reserva_n<uint32_t>(e, ap.n); // slot -> original point
   if (!hueco || !ocupante) return Fin::kMemoria;
@@ -202,25 +202,25 @@ Fin coloca_puntos(EstadoAjuste& e) {
     const Fotograma& f = *m.centros[c].nombre.foto;
     for (uint32_t k = 0; k < f.n_observaciones && np < ap.n; ++k) {
       uint32_t p = f.observaciones[k].punto;
-      if (p >= e.f.n_puntos) continue;
+      if (p >= e.fotogramas.n_puntos) continue;
       uint32_t a = m.puntosf_a_PuntosM[p];
       if (a == kNinguno || hueco[a] < np) continue;
       uint32_t desde = hueco[a], otro = ocupante[np];
       std::swap(ap.datos[np], ap.datos[desde]);
       ocupante[np] = a, hueco[a] = np;
       ocupante[desde] = otro, hueco[otro] = desde;
-      ap.datos[np].nombre.nombre = nombre_punto_foto(e.f, p);
+      ap.datos[np].nombre.nombre = nombre_punto_foto(e.fotogramas, p);
       ++np;
     }
   }
-  for (uint32_t p = 0; p < e.f.n_puntos; ++p) {
+  for (uint32_t p = 0; p < e.fotogramas.n_puntos; ++p) {
     uint32_t a = m.puntosf_a_PuntosM[p];
     m.puntosf_a_PuntosM[p] = (a != kNinguno && hueco[a] < np) ? hueco[a] : kNinguno;
   }
   m.n_puntos = np;
   m.puntos_fuera = ap.n - np;
   if (e.opciones & kOpcionCentrosSinFoto) {
-    std::memcpy(e.apr.centros.datos, m.centros, m.n_centros * sizeof(RegistroCentro));
+    std::memcpy(e.aproximados.centros.datos, m.centros, m.n_centros * sizeof(RegistroCentro));
     m.puntos = reserva_n<RegistroPunto>(e, np);
     if (m.puntos == nullptr) return Fin::kMemoria;
     if (np > 0) std::memcpy(m.puntos, ap.datos, np * sizeof(RegistroPunto));
@@ -233,8 +233,8 @@ Fin coloca_puntos(EstadoAjuste& e) {
 
 // 10. GPS/INS observations and sets.
 Fin prepara_navegacion(EstadoAjuste& e) {
-  DatosNavegacion& v = e.mod.nav;
-  DatosGPS& g = e.gps;
+  DatosNavegacion& v = e.modelo.navegacion;
+  DatosGPS& g = e.gps_ins;
   const uint32_t ns = g.grupos.n, no = g.observaciones.n;
   v.gruposExplicitos = g.grupos_explicitos;
   if (ns == 0) return Fin::kSigue;
@@ -244,9 +244,9 @@ Fin prepara_navegacion(EstadoAjuste& e) {
   if (!centro) return Fin::kMemoria;
   {
     Tabla t;
-    if (!t.crea(e.mod.m.n_centros)) return Fin::kMemoria;
-    for (uint32_t c = 0; c < e.mod.m.n_centros; ++c)
-      inserta_nombre_tabla(&t.t, {e.mod.m.centros[c].nombre.foto->nombre.nombre, kFinCadena, c});
+    if (!t.crea(e.modelo.bloque.n_centros)) return Fin::kMemoria;
+    for (uint32_t c = 0; c < e.modelo.bloque.n_centros; ++c)
+      inserta_nombre_tabla(&t.t, {e.modelo.bloque.centros[c].nombre.foto->nombre.nombre, kFinCadena, c});
     for (uint32_t k = 0; k < no; ++k) {
       uint32_t* x = busca_valor_tabla(&t.t, obs[k].nombre.nombre);
       centro[k] = x ? *x : kNinguno;
@@ -423,9 +423,9 @@ Fin prepara_navegacion(EstadoAjuste& e) {
   };
   auto tiene_gps = [](const GrupoNAV& s) { return s.con_gps != 0; };
   auto tiene_ins = [](const GrupoNAV& s) { return s.con_ins != 0; };
-  if (!agrupa(v.id_gps, tiene_gps, e.a.gps_unico, v.grupoGPS, &v.id_grupo_gps, &v.n_grupos_gps)) return Fin::kMemoria;
-  if (!agrupa(v.id_ins, tiene_ins, e.a.ins_unico, v.grupoINS, &v.id_grupo_ins, &v.n_grupos_ins)) return Fin::kMemoria;
-  if ((e.a.gps_unico && v.n_grupos_gps > 0) || (e.a.ins_unico && v.n_grupos_ins > 0)) v.gruposExplicitos = 1;
+  if (!agrupa(v.id_gps, tiene_gps, e.argumentos.gps_unico, v.grupoGPS, &v.id_grupo_gps, &v.n_grupos_gps)) return Fin::kMemoria;
+  if (!agrupa(v.id_ins, tiene_ins, e.argumentos.ins_unico, v.grupoINS, &v.id_grupo_ins, &v.n_grupos_ins)) return Fin::kMemoria;
+  if ((e.argumentos.gps_unico && v.n_grupos_gps > 0) || (e.argumentos.ins_unico && v.n_grupos_ins > 0)) v.gruposExplicitos = 1;
   v.componentes_gps = 3 * v.n_gpss;
   // 11. The INS observations are counted with the datum.
   v.n_obs_ins = 0;
@@ -471,7 +471,7 @@ uint32_t codigo_ejes_de_kappa(double k) {
 }
 
 Fin fase_pasos_previos(EstadoAjuste& e) {
-  e.mod = EstadoModelo{};
+  e.modelo = EstadoModelo{};
   if (log_detalle(e, kLogPasos)) log_texto(e, "Pasos previos al comienzo del ajuste\n");
   Fin f = prepara_extension_y_autocalibracion(e);
   if (f != Fin::kSigue) return f;
@@ -496,9 +496,9 @@ bool tres_sin_dar(const double* v) { return v[0] == kNoDado && v[1] == kNoDado &
 
 // 12. Approximate sets found by the name of each set's first observation.
 Fin busca_conjuntos_aproximados(EstadoAjuste& e) {
-  DatosNavegacion& v = e.mod.nav;
-  const ListaGrupos& ag = e.apr.grupos;
-  const EntradaGrupoNAV* at = e.apr.tabla_grupos;
+  DatosNavegacion& v = e.modelo.navegacion;
+  const ListaGrupos& ag = e.aproximados.grupos;
+  const EntradaGrupoNAV* at = e.aproximados.tabla_grupos;
   uint8_t* marca_gps = reserva_n<uint8_t>(e, v.n_grupos_gps);
   uint8_t* marca_ins = reserva_n<uint8_t>(e, v.n_grupos_ins);
   uint32_t* obs_gg = reserva_n<uint32_t>(e, v.n_grupos_gps);
@@ -562,9 +562,9 @@ Fin busca_conjuntos_aproximados(EstadoAjuste& e) {
 
 // 13. Parameters copied from the approximate sets and their completeness.
 void copia_parametros_aproximados(EstadoAjuste& e) {
-  DatosNavegacion& v = e.mod.nav;
-  const ListaGrupos& ag = e.apr.grupos;
-  const EntradaGrupoNAV* at = e.apr.tabla_grupos;
+  DatosNavegacion& v = e.modelo.navegacion;
+  const ListaGrupos& ag = e.aproximados.grupos;
+  const EntradaGrupoNAV* at = e.aproximados.tabla_grupos;
   bool fallo = false;
   for (uint32_t s = 0; s < v.n_grupos; ++s) {
     GrupoNAV& gr = v.grupos[s];
@@ -588,7 +588,7 @@ void copia_parametros_aproximados(EstadoAjuste& e) {
     }
     std::memcpy(gr.desplazamiento, ap.desplazamiento, 18 * sizeof(double));
     if (v.forzado_gps[s]) std::memcpy(gr.antena, ap.antena, sizeof gr.antena);
-    uint32_t codigo = e.apr.codigos_ejes ? e.apr.codigos_ejes[c] : 0xFFFFFFFFu;
+    uint32_t codigo = e.aproximados.codigos_ejes ? e.aproximados.codigos_ejes[c] : 0xFFFFFFFFu;
     if (codigo == 0xFFFFFFFFu) {
       if (gr.con_ins && ti != 0) codigo = 0;
       else fallo = true;
@@ -621,7 +621,7 @@ void copia_parametros_aproximados(EstadoAjuste& e) {
 
 // 14. Reference times, subtracted from the time variable of every observation.
 void tiempos_de_referencia(EstadoAjuste& e) {
-  DatosNavegacion& v = e.mod.nav;
+  DatosNavegacion& v = e.modelo.navegacion;
   double suma = 0;
   uint32_t cuenta = 0, inicio_tramo = 0, primer_set = 0;
   bool acumulando = false;
@@ -658,9 +658,9 @@ void tiempos_de_referencia(EstadoAjuste& e) {
 }  // namespace
 
 Fin fase_grupos_aproximados(EstadoAjuste& e) {
-  DatosNavegacion& v = e.mod.nav;
-  DatosModelo& m = e.mod.m;
-  bool con_aproximados = e.apr.grupos.n > 0 && e.apr.grupos.datos != nullptr;
+  DatosNavegacion& v = e.modelo.navegacion;
+  DatosModelo& m = e.modelo.bloque;
+  bool con_aproximados = e.aproximados.grupos.n > 0 && e.aproximados.grupos.datos != nullptr;
   if (con_aproximados && v.n_grupos > 0) {
     Fin f = busca_conjuntos_aproximados(e);
     if (f != Fin::kSigue) return f;
@@ -676,11 +676,11 @@ Fin fase_grupos_aproximados(EstadoAjuste& e) {
   // 16. Name orders.
   m.orden_centros = reserva_n<uint32_t>(e, m.n_centros);
   m.orden_puntos = reserva_n<uint32_t>(e, m.n_puntos);
-  m.ordenApoyo = reserva_n<uint32_t>(e, e.apy.puntos.n);
+  m.ordenApoyo = reserva_n<uint32_t>(e, e.apoyo.puntos.n);
   if (!m.orden_centros || !m.orden_puntos || !m.ordenApoyo) return Fin::kMemoria;
   ordena_indices_nombre_centros(m.centros, m.n_centros, m.orden_centros);
   ordena_indices_nombre(m.puntos, m.n_puntos, sizeof(RegistroPunto), m.orden_puntos);
-  ordena_indices_nombre(e.apy.puntos.datos, e.apy.puntos.n, sizeof(RegistroPunto), m.ordenApoyo);
+  ordena_indices_nombre(e.apoyo.puntos.datos, e.apoyo.puntos.n, sizeof(RegistroPunto), m.ordenApoyo);
   // 17. Self-calibration values, zeroed.
   if (m.n_autocal > 0) {
     m.valores_autocal = reserva_n<float>(e, m.n_autocal);

@@ -57,7 +57,7 @@ void bloques_de_puntos(Vista& x) {
   for (uint32_t i = 0; i < a.nc; ++i) {
     const EnlaceApoyo& en = x.d.enlace_apoyo[i];
     if (en.punto == kNinguno) continue;
-    uint32_t t = x.e.apy.puntos.datos[i].tipo & 7u;
+    uint32_t t = x.e.apoyo.puntos.datos[i].tipo & 7u;
     double* N = a.bloques_puntos + 9 * size_t{en.punto};
     double* r = a.termino_puntos + 3 * size_t{en.punto};
     for (int c = 0; c < 3; ++c) {
@@ -411,8 +411,8 @@ void aplica_correcciones(Vista& x) {
   EstadoAjuste& e = x.e;
   DatosAjuste& a = x.a;
   DatosConjunto& j = x.j;
-  DatosModelo& m = e.mod.m;
-  DatosNavegacion& v = e.mod.nav;
+  DatosModelo& m = e.modelo.bloque;
+  DatosNavegacion& v = e.modelo.navegacion;
   // 23. Points.
   for (uint32_t p = 0; p < a.np; ++p) {
     const double* Ni = a.bloques_puntos + 9 * size_t{p};
@@ -488,7 +488,7 @@ void aplica_correcciones(Vista& x) {
     for (size_t t = 0; t < a.k; ++t) m.valores_autocal[t] += static_cast<float>(a.solucion_autocal[t]);
     const ModeloAutocalibracion* ma = static_cast<const ModeloAutocalibracion*>(m.autocal);
     if (ma != nullptr && ma->opciones.focal)
-      for (uint32_t f = 0; f < e.f.n_fotos; ++f) e.f.fotos[f].distancia_principal += a.solucion_autocal[0];
+      for (uint32_t f = 0; f < e.fotogramas.n_fotos; ++f) e.fotogramas.fotos[f].distancia_principal += a.solucion_autocal[0];
   }
 }
 
@@ -502,10 +502,10 @@ uint32_t mascara_datum_foto(const DatosAjuste& a, uint32_t i) {
 }
 
 int32_t ensambla_y_resuelve(EstadoAjuste& e, bool reconstruye, bool aplica) {
-  DatosAjuste& a = e.aj;
+  DatosAjuste& a = e.ajuste;
   DatosConjunto& j = a.conj;
   bool activa = j.it.autocal_activa != 0;
-  Vista x{e, a, j, e.mod.m, e.mod.d, e.mod.nav, activa ? a.k : 0};
+  Vista x{e, a, j, e.modelo.bloque, e.modelo.datum, e.modelo.navegacion, activa ? a.k : 0};
   pondera_filas(e, activa);
   bloques_de_puntos(x);
   if (reconstruye) bloques_de_fotos(x);
@@ -521,10 +521,10 @@ int32_t ensambla_y_resuelve(EstadoAjuste& e, bool reconstruye, bool aplica) {
 }
 
 void deshace_correcciones(EstadoAjuste& e) {
-  DatosAjuste& a = e.aj;
+  DatosAjuste& a = e.ajuste;
   DatosConjunto& j = a.conj;
-  DatosModelo& m = e.mod.m;
-  DatosNavegacion& v = e.mod.nav;
+  DatosModelo& m = e.modelo.bloque;
+  DatosNavegacion& v = e.modelo.navegacion;
   for (uint32_t p = 0; p < a.np; ++p) {
     RegistroPunto& pt = m.puntos[p];
     if (pt.tipo == 0) continue;
@@ -569,7 +569,7 @@ void deshace_correcciones(EstadoAjuste& e) {
     for (size_t t = 0; t < a.k; ++t) m.valores_autocal[t] -= static_cast<float>(a.solucion_autocal[t]);
     const ModeloAutocalibracion* ma = static_cast<const ModeloAutocalibracion*>(m.autocal);
     if (ma != nullptr && ma->opciones.focal)
-      for (uint32_t f = 0; f < e.f.n_fotos; ++f) e.f.fotos[f].distancia_principal -= a.solucion_autocal[0];
+      for (uint32_t f = 0; f < e.fotogramas.n_fotos; ++f) e.fotogramas.fotos[f].distancia_principal -= a.solucion_autocal[0];
   }
 }
 

@@ -19,12 +19,12 @@ float normaliza(float x, float sigma0, float r) { return sigma0 > 0 ? x / (sigma
 
 // 6. Normalised residuals of every group.
 void normaliza_residuos(EstadoAjuste& e) {
-  DatosAjuste& a = e.aj;
-  const DatosNavegacion& v = e.mod.nav;
+  DatosAjuste& a = e.ajuste;
+  const DatosNavegacion& v = e.modelo.navegacion;
   float s0 = a.sigma0;
   for (size_t i = 0; i < 2 * size_t{a.no}; ++i) a.u_foto[i] = residuo_normalizado_foto(a.v_foto[i], s0, a.r_foto[i]);
-  if (e.f.factores != nullptr)
-    for (const FactorPrecisionFoto* f = e.f.factores; f->nombre.nombre != nullptr; ++f) {
+  if (e.fotogramas.factores != nullptr)
+    for (const FactorPrecisionFoto* f = e.fotogramas.factores; f->nombre.nombre != nullptr; ++f) {
       if (f->punto < 0) continue;
       for (int c = 0; c < 2; ++c) {
         size_t i = size_t(f->punto) + c;
@@ -35,13 +35,13 @@ void normaliza_residuos(EstadoAjuste& e) {
     std::memset(a.u_apoyo, 0, 3 * size_t{a.nc} * sizeof(float));
     if (a.redundancias[1] > 0)
       for (uint32_t i = 0; i < a.nc; ++i) {
-        uint32_t t = e.apy.puntos.datos[i].tipo & 7u;
+        uint32_t t = e.apoyo.puntos.datos[i].tipo & 7u;
         for (int c = 0; c < 3; ++c)
           if (t & (1u << c))
             a.u_apoyo[3 * i + c] = normaliza(a.v_apoyo[3 * i + c] * a.f_apoyo[3 * i + c], s0, a.r_apoyo[3 * i + c]);
       }
   }
-  if (!e.mod.d.filas_navegacion) return;
+  if (!e.modelo.datum.filas_navegacion) return;
   for (uint32_t k = 0; k < a.ng; ++k) {
     if (!v.gpss[k].con_gps) continue;
     for (int c = 0; c < 3; ++c) {
@@ -61,11 +61,11 @@ void normaliza_residuos(EstadoAjuste& e) {
 // 7. Photo residuals: a copy in photo units; the working array in measurement
 // units when the photo coordinates came from measurements.
 Fin unidades_medida(EstadoAjuste& e) {
-  DatosAjuste& a = e.aj;
+  DatosAjuste& a = e.ajuste;
   if (!pide(e, a.residuos_fotos, 2 * size_t{a.no})) return Fin::kMemoria;
   if (a.no > 0) std::memcpy(a.residuos_fotos, a.v_foto, 2 * size_t{a.no} * sizeof(float));
-  if (!(e.cam.camara.marcas & 1u)) return Fin::kSigue;
-  RelacionMedida rel = relacion_medida(e.cam.camara);
+  if (!(e.camara.camara.marcas & 1u)) return Fin::kSigue;
+  RelacionMedida rel = relacion_medida(e.camara.camara);
   double det = rel.a * rel.d - rel.b * rel.c;
   if (!(std::fabs(det) > 0) || !std::isfinite(det)) return Fin::kSigue;  // a singular relation converts nothing
   for (size_t o = 0; o < a.no; ++o) {
@@ -78,25 +78,25 @@ Fin unidades_medida(EstadoAjuste& e) {
 
 // 10. Check points: residuals against the adjusted points in the internal frame.
 Fin puntos_de_control(EstadoAjuste& e) {
-  DatosAjuste& a = e.aj;
-  uint32_t n = e.apy.n_control;
+  DatosAjuste& a = e.ajuste;
+  uint32_t n = e.apoyo.n_control;
   if (n == 0) return Fin::kSigue;
   if (!pide(e, a.residuos_control, 3 * size_t{n}) || !pide(e, a.residuos_control_norm, 3 * size_t{n}))
     return Fin::kMemoria;
   RegistroPunto* copia = static_cast<RegistroPunto*>(bv_malloc(size_t{n} * sizeof(RegistroPunto)));
   if (copia == nullptr) return Fin::kMemoria;
-  std::memcpy(copia, e.apy.control, size_t{n} * sizeof(RegistroPunto));
-  XYZlocal_a_proy_0(&copia[0].X, sizeof(RegistroPunto), n, e.a.sistema);
-  const float* tabla = e.apy.precisiones.datos;
+  std::memcpy(copia, e.apoyo.control, size_t{n} * sizeof(RegistroPunto));
+  XYZlocal_a_proy_0(&copia[0].X, sizeof(RegistroPunto), n, e.argumentos.sistema);
+  const float* tabla = e.apoyo.precisiones.datos;
   float g[3] = {a.pesos.apoyo_plani, a.pesos.apoyo_plani, a.pesos.apoyo_alti};
   for (uint32_t i = 0; i < n; ++i) {
-    uint32_t p = e.mod.d.puntosC_a_PuntosM ? e.mod.d.puntosC_a_PuntosM[i] : kNinguno;
+    uint32_t p = e.modelo.datum.puntosC_a_PuntosM ? e.modelo.datum.puntosC_a_PuntosM[i] : kNinguno;
     if (p == kNinguno) continue;
-    const RegistroPunto& pt = e.mod.m.puntos[p];
+    const RegistroPunto& pt = e.modelo.bloque.puntos[p];
     const double d[3] = {copia[i].X - pt.X, copia[i].Y - pt.Y, copia[i].Z - pt.Z};
     for (int c = 0; c < 3; ++c) {
       if (!(copia[i].tipo & (1u << c))) continue;
-      float f = (tabla != nullptr && copia[i].precision < e.apy.precisiones.n) ? tabla[3 * copia[i].precision + c] : 1.0f;
+      float f = (tabla != nullptr && copia[i].precision < e.apoyo.precisiones.n) ? tabla[3 * copia[i].precision + c] : 1.0f;
       double q = a.con_precisiones ? a.conj.S_pp[9 * size_t{p} + 4 * c] : 0.0;
       double den = a.sigma0 * std::sqrt(q + double(f / g[c]) * (f / g[c]));
       a.residuos_control[3 * i + c] = static_cast<float>(d[c]);
@@ -109,7 +109,7 @@ Fin puntos_de_control(EstadoAjuste& e) {
 
 // 9. Level-count arrays, sized for the counters' own level count.
 Fin cuentas_de_niveles(EstadoAjuste& e) {
-  DatosAjuste& a = e.aj;
+  DatosAjuste& a = e.ajuste;
   uint32_t L = e.n_limites_finitos > e.n_niveles ? e.n_limites_finitos : e.n_niveles;
   a.n_cuentas = L + 1 > 8 ? L + 1 : 8;
   for (int g = 0; g < 4; ++g) {
@@ -136,11 +136,11 @@ float residuo_normalizado_foto(float v, float sigma0, float r) {
 }
 
 Fin fase_precisiones(EstadoAjuste& e) {
-  if (e.a.modo == 2) return Fin::kSigue;  // no adjustment, no statistics
-  DatosAjuste& a = e.aj;
+  if (e.argumentos.modo == 2) return Fin::kSigue;  // no adjustment, no statistics
+  DatosAjuste& a = e.ajuste;
   DatosConjunto& j = a.conj;
   a.estadisticas = 1;
-  a.con_precisiones = e.a.modo != 3 && j.s.inversa_vigente && j.inversa_diagonal != nullptr;
+  a.con_precisiones = e.argumentos.modo != 3 && j.s.inversa_vigente && j.inversa_diagonal != nullptr;
   // 1 to 3. Final redundancy terms from the weighted rows (the misclosures stay raw).
   bool activa = j.it.autocal_activa != 0;
   pondera_filas(e, activa, false);
@@ -165,7 +165,7 @@ Fin fase_precisiones(EstadoAjuste& e) {
   Fin f = unidades_medida(e);
   if (f != Fin::kSigue) return f;
   // 8. Final a-posteriori sigmas.
-  const SigmasApriori& s = *e.a.sigmas;
+  const SigmasApriori& s = *e.argumentos.sigmas;
   float k = a.sigmaFoto > 0 ? 1.0f / a.sigmaFoto : 0.0f;
   for (float& x : a.factores_grupo) x *= k;
   a.desviaciones[0] = std::fabs(s.foto) * a.factores_grupo[0];

@@ -2,7 +2,7 @@
 #include "preparacion/borde_navegacion.h"
 
 #include "gpsins/modelo_gpsins.h"
-#include "modelo/modelo_bloque.h"
+#include "estado_modelo.h"
 
 namespace blockadj {
 

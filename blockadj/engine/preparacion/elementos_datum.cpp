@@ -1,7 +1,7 @@
 // Datum elements (elementos_datum.h).
 #include "preparacion/elementos_datum.h"
 
-#include "modelo/modelo_bloque.h"
+#include "estado_modelo.h"
 
 namespace blockadj {
 namespace {

@@ -20,9 +20,9 @@ uint32_t inicio_obs(const DatosDatum& d, uint32_t c) { return c == 0 ? 0 : d.Acu
 // 1. Median depth of each photograph's points, and the quartile and octile of
 // the scale numbers depth / principal distance.
 Fin escalas(EstadoAjuste& e) {
-  DatosAjuste& a = e.aj;
-  const DatosModelo& m = e.mod.m;
-  const DatosDatum& d = e.mod.d;
+  DatosAjuste& a = e.ajuste;
+  const DatosModelo& m = e.modelo.bloque;
+  const DatosDatum& d = e.modelo.datum;
   if (!pide(e, a.profundidadMediana, a.n)) return Fin::kMemoria;
   uint32_t mayor = 0;
   for (uint32_t c = 0; c < a.n; ++c) mayor = std::max(mayor, d.Acumulado_CentrosProy[c] - inicio_obs(d, c));
@@ -68,10 +68,10 @@ Fin escalas(EstadoAjuste& e) {
 
 // 7, 8. Unknowns, known coordinates, GPS/INS parameters and the datum group.
 void cuenta_incognitas(EstadoAjuste& e) {
-  DatosAjuste& a = e.aj;
-  const DatosModelo& m = e.mod.m;
-  const DatosDatum& d = e.mod.d;
-  DatosNavegacion& v = e.mod.nav;
+  DatosAjuste& a = e.ajuste;
+  const DatosModelo& m = e.modelo.bloque;
+  const DatosDatum& d = e.modelo.datum;
+  DatosNavegacion& v = e.modelo.navegacion;
   a.incognitasFotos = 6 * a.fotos_con_obs;
   a.incognitasPuntos = 0;
   a.conocidas = ConteoDatum{};
@@ -82,7 +82,7 @@ void cuenta_incognitas(EstadoAjuste& e) {
     a.incognitasPuntos += 3;
     uint32_t ia = d.PuntosM_a_puntosA[p];
     if (ia == kNinguno) continue;
-    uint32_t t = e.apy.puntos.datos[ia].tipo & 7;
+    uint32_t t = e.apoyo.puntos.datos[ia].tipo & 7;
     for (uint32_t c = 0; c < 3; ++c) {
       if (!(t & (1u << c))) continue;
       ++(c == 0 ? a.conocidas.X : c == 1 ? a.conocidas.Y : a.conocidas.Z);
@@ -141,10 +141,10 @@ void cuenta_incognitas(EstadoAjuste& e) {
 
 // 9. Datum elements while the counts leave a defect.
 Fin elementos(EstadoAjuste& e) {
-  DatosAjuste& a = e.aj;
-  const DatosModelo& m = e.mod.m;
-  const DatosDatum& d = e.mod.d;
-  const DatosNavegacion& v = e.mod.nav;
+  DatosAjuste& a = e.ajuste;
+  const DatosModelo& m = e.modelo.bloque;
+  const DatosDatum& d = e.modelo.datum;
+  const DatosNavegacion& v = e.modelo.navegacion;
   a.conocidas.total = a.conocidas.X + a.conocidas.Y + a.conocidas.Z;
   uint8_t* computada = static_cast<uint8_t*>(bv_malloc(size_t{a.n} + 1));
   uint8_t* libre = static_cast<uint8_t*>(bv_malloc(size_t{a.n} + 1));
@@ -170,9 +170,9 @@ Fin elementos(EstadoAjuste& e) {
 
 // 11. Every array of the adjustment.
 Fin arreglos(EstadoAjuste& e) {
-  DatosAjuste& a = e.aj;
-  const DatosNavegacion& v = e.mod.nav;
-  bool nav = e.mod.d.filas_navegacion != 0;
+  DatosAjuste& a = e.ajuste;
+  const DatosNavegacion& v = e.modelo.navegacion;
+  bool nav = e.modelo.datum.filas_navegacion != 0;
   size_t no = a.no, nc = a.nc, ng = nav ? a.ng : 0, ni = nav ? a.ni : 0, n = a.n, np = a.np;
   bool ok = pide(e, a.der_eo, 12 * no) && pide(e, a.der_pt, 6 * no) && pide(e, a.der_autocal, 2 * size_t{a.k} * no) &&
             pide(e, a.v_foto, 2 * no) && pide(e, a.u_foto, 2 * no) && pide(e, a.w_foto, 2 * no) &&
@@ -217,8 +217,8 @@ Fin arreglos(EstadoAjuste& e) {
 
 // 12. The navigation border: first triples of the groups and the link rows.
 Fin borde(EstadoAjuste& e) {
-  DatosAjuste& a = e.aj;
-  const DatosNavegacion& v = e.mod.nav;
+  DatosAjuste& a = e.ajuste;
+  const DatosNavegacion& v = e.modelo.navegacion;
   if (a.t == 0) return Fin::kSigue;
   uint32_t* ins = static_cast<uint32_t*>(bv_malloc((size_t{a.n} + 1) * sizeof(uint32_t)));
   uint32_t* gps = static_cast<uint32_t*>(bv_malloc((size_t{a.n} + 1) * sizeof(uint32_t)));
@@ -241,23 +241,23 @@ Fin borde(EstadoAjuste& e) {
 // 13, 14. Initial weights, a-priori factors, and identity blocks of the
 // photographs that lost their observations.
 Fin pesos_iniciales(EstadoAjuste& e) {
-  DatosAjuste& a = e.aj;
-  const DatosModelo& m = e.mod.m;
-  const DatosDatum& d = e.mod.d;
-  const DatosNavegacion& v = e.mod.nav;
+  DatosAjuste& a = e.ajuste;
+  const DatosModelo& m = e.modelo.bloque;
+  const DatosDatum& d = e.modelo.datum;
+  const DatosNavegacion& v = e.modelo.navegacion;
   for (size_t i = 0; i < 2 * size_t{a.no}; ++i) a.w_foto[i] = 1.0f, a.r_foto[i] = 1.0f;
   for (size_t o = 0; o < a.no; ++o) a.f_foto[o] = 1.0f;
   // Measurements with a sigma of their own (the factor list ends with a null name).
-  if (e.f.factores != nullptr) {
-    uint32_t* centro_de_foto = static_cast<uint32_t*>(bv_malloc((size_t{e.f.n_fotos} + 1) * sizeof(uint32_t)));
+  if (e.fotogramas.factores != nullptr) {
+    uint32_t* centro_de_foto = static_cast<uint32_t*>(bv_malloc((size_t{e.fotogramas.n_fotos} + 1) * sizeof(uint32_t)));
     if (centro_de_foto == nullptr) return Fin::kMemoria;
-    for (uint32_t i = 0; i < e.f.n_fotos; ++i) centro_de_foto[i] = kNinguno;
-    for (uint32_t c = 0; c < a.n; ++c) centro_de_foto[m.centros[c].nombre.foto - e.f.fotos] = c;
-    for (FactorPrecisionFoto* f = e.f.factores; f->nombre.nombre != nullptr; ++f) {
+    for (uint32_t i = 0; i < e.fotogramas.n_fotos; ++i) centro_de_foto[i] = kNinguno;
+    for (uint32_t c = 0; c < a.n; ++c) centro_de_foto[m.centros[c].nombre.foto - e.fotogramas.fotos] = c;
+    for (FactorPrecisionFoto* f = e.fotogramas.factores; f->nombre.nombre != nullptr; ++f) {
       if (f->punto < 0) continue;
       uint32_t c = kNinguno;
-      for (uint32_t i = 0; i < e.f.n_fotos && c == kNinguno; ++i)
-        if (e.f.fotos[i].nombre.nombre == f->nombre.nombre) c = centro_de_foto[i];
+      for (uint32_t i = 0; i < e.fotogramas.n_fotos && c == kNinguno; ++i)
+        if (e.fotogramas.fotos[i].nombre.nombre == f->nombre.nombre) c = centro_de_foto[i];
       uint32_t hallada = kNinguno;
       if (c != kNinguno) {
         const Fotograma* fo = m.centros[c].nombre.foto;
@@ -276,20 +276,20 @@ Fin pesos_iniciales(EstadoAjuste& e) {
     bv_free(centro_de_foto);
   }
   // Control.
-  const float* tabla_apoyo = e.apy.precisiones.datos;
+  const float* tabla_apoyo = e.apoyo.precisiones.datos;
   for (uint32_t i = 0; i < a.nc; ++i) {
-    const RegistroPunto& p = e.apy.puntos.datos[i];
+    const RegistroPunto& p = e.apoyo.puntos.datos[i];
     float w[3] = {a.pesos.apoyo_plani, a.pesos.apoyo_plani, a.pesos.apoyo_alti};
-    if (tabla_apoyo != nullptr && p.precision < e.apy.precisiones.n)
+    if (tabla_apoyo != nullptr && p.precision < e.apoyo.precisiones.n)
       for (int c = 0; c < 3; ++c) w[c] *= tabla_apoyo[3 * size_t{p.precision} + c];
     for (int c = 0; c < 3; ++c) a.w_apoyo[3 * i + c] = a.f_apoyo[3 * i + c] = w[c], a.r_apoyo[3 * i + c] = 1.0f;
   }
   // GPS and INS.
   if (d.filas_navegacion) {
-    const float* tabla = e.gps.precisiones.datos;
+    const float* tabla = e.gps_ins.precisiones.datos;
     auto fila = [&](uint32_t k) -> const float* {
       uint32_t idx = v.gpss[k].precision;
-      return (tabla != nullptr && idx < e.gps.precisiones.n) ? tabla + 6 * size_t{idx} : nullptr;
+      return (tabla != nullptr && idx < e.gps_ins.precisiones.n) ? tabla + 6 * size_t{idx} : nullptr;
     };
     for (uint32_t k = 0; k < a.ng; ++k) {
       const float* t = fila(k);
@@ -320,15 +320,15 @@ Fin pesos_iniciales(EstadoAjuste& e) {
 }  // namespace
 
 Fin fase_preparacion(EstadoAjuste& e) {
-  e.aj = DatosAjuste{};
-  DatosAjuste& a = e.aj;
-  const DatosModelo& m = e.mod.m;
-  const DatosDatum& d = e.mod.d;
-  const DatosNavegacion& v = e.mod.nav;
+  e.ajuste = DatosAjuste{};
+  DatosAjuste& a = e.ajuste;
+  const DatosModelo& m = e.modelo.bloque;
+  const DatosDatum& d = e.modelo.datum;
+  const DatosNavegacion& v = e.modelo.navegacion;
   a.n = m.n_centros;
   a.np = m.n_puntos;
   a.no = d.n_observaciones;
-  a.nc = e.apy.puntos.n;
+  a.nc = e.apoyo.puntos.n;
   a.ng = v.n_gpss;
   a.ni = v.n_obs_ins;
   a.G = v.n_grupos_gps;
@@ -337,24 +337,24 @@ Fin fase_preparacion(EstadoAjuste& e) {
   Fin f = escalas(e);
   if (f != Fin::kSigue) return f;
   // 2 to 5.
-  SigmasApriori& s = *e.a.sigmas;
-  a.sigmaFoto = std::fabs(s.foto) * e.cam.unidad_medida;
+  SigmasApriori& s = *e.argumentos.sigmas;
+  a.sigmaFoto = std::fabs(s.foto) * e.camara.unidad_medida;
   sigmas_automaticos(&s, a.sigmaFoto, a.escala_cuartil);
-  escala_tablas_precision(s, e.apy.precisiones.datos, e.apy.precisiones.n, e.gps.precisiones.datos,
-                          e.gps.precisiones.n);
+  escala_tablas_precision(s, e.apoyo.precisiones.datos, e.apoyo.precisiones.n, e.gps_ins.precisiones.datos,
+                          e.gps_ins.precisiones.n);
   a.pesos = pesos_relativos(s, a.sigmaFoto);
   // 6.
-  const Sistema* en_uso = e.mod.si.sistema_en_uso ? e.mod.si.sistema_en_uso : e.a.sistema;
-  EntradaPrecision ep{e.a.salida->decimales,
+  const Sistema* en_uso = e.modelo.sistema_interno.sistema_en_uso ? e.modelo.sistema_interno.sistema_en_uso : e.argumentos.sistema;
+  EntradaPrecision ep{e.argumentos.salida->decimales,
                       s,
                       a.sigmaFoto,
                       a.escala_octil,
                       e.factor_angular,
-                      e.a.apoyo != nullptr,
+                      e.argumentos.apoyo != nullptr,
                       d.cuentas.obs_gps > 0,
                       d.cuentas.obs_ins > 0,
-                      e.a.gps != nullptr,
-                      e.a.tipo_gps != 0,
+                      e.argumentos.gps != nullptr,
+                      e.argumentos.tipo_gps != 0,
                       en_uso->tipo == 10,
                       en_uso->a};
   precision_salida(ep, &a.precision);
@@ -385,7 +385,7 @@ Fin fase_preparacion(EstadoAjuste& e) {
   f = pesos_iniciales(e);
   if (f != Fin::kSigue) return f;
   // 15. The estimator groups of the run's own copy: the host's record is never written.
-  a.estimador = *e.a.estimador;
+  a.estimador = *e.argumentos.estimador;
   for (int g = 0; g < 4; ++g) prepara_grupo_estimador(reinterpret_cast<GrupoEstimador*>(a.estimador.grupos[g]));
   return Fin::kSigue;
 }

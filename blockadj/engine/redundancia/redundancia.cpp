@@ -45,7 +45,7 @@ void bloque_inverso(const DatosAjuste& a, uint32_t i, uint32_t j, double S[36]) 
 }  // namespace
 
 int32_t inversa_seleccionada(EstadoAjuste& e) {
-  DatosAjuste& a = e.aj;
+  DatosAjuste& a = e.ajuste;
   DatosConjunto& j = a.conj;
   SistemaBloques& s = j.s;
   if (s.inversa_vigente) return kSolverBien;
@@ -54,7 +54,7 @@ int32_t inversa_seleccionada(EstadoAjuste& e) {
   int32_t r = j.op.invierte(&s, j.inversa_diagonal);
   if (r != kSolverBien) return r;
   if (a.t == 0) return kSolverBien;
-  const DatosNavegacion& v = e.mod.nav;
+  const DatosNavegacion& v = e.modelo.navegacion;
   size_t m = s.m;
   if (j.var_gps[0] == nullptr && a.G > 0)
     for (double*& x : j.var_gps)
@@ -83,9 +83,9 @@ int32_t inversa_seleccionada(EstadoAjuste& e) {
 }
 
 bool bloques_cofactor_puntos(EstadoAjuste& e) {
-  DatosAjuste& a = e.aj;
+  DatosAjuste& a = e.ajuste;
   DatosConjunto& j = a.conj;
-  const DatosDatum& d = e.mod.d;
+  const DatosDatum& d = e.modelo.datum;
   size_t k = a.k;
   if (j.P == nullptr && !pide(e, j.P, 18 * size_t{a.no})) return false;
   if (j.S_pp == nullptr && !pide(e, j.S_pp, 9 * size_t{a.np})) return false;
@@ -161,10 +161,10 @@ bool bloques_cofactor_puntos(EstadoAjuste& e) {
 }
 
 void calcula_redundancias(EstadoAjuste& e, bool solo_fotos, double sumas[4]) {
-  DatosAjuste& a = e.aj;
+  DatosAjuste& a = e.ajuste;
   DatosConjunto& j = a.conj;
-  const DatosDatum& d = e.mod.d;
-  const DatosNavegacion& v = e.mod.nav;
+  const DatosDatum& d = e.modelo.datum;
+  const DatosNavegacion& v = e.modelo.navegacion;
   size_t k = a.k, ka = j.it.autocal_activa ? k : 0;
   const double* Qa = j.s.orla_autocal;
   bool fijo = (e.opciones & kOpcionApoyoPesado) == 0;
@@ -219,8 +219,8 @@ void calcula_redundancias(EstadoAjuste& e, bool solo_fotos, double sumas[4]) {
   if (!fijo)
     for (uint32_t i = 0; i < a.nc; ++i) {
       uint32_t p = d.enlace_apoyo[i].punto;
-      if (p == kNinguno || e.mod.m.puntos[p].tipo == 0) continue;
-      uint32_t t = e.apy.puntos.datos[i].tipo & 7u;
+      if (p == kNinguno || e.modelo.bloque.puntos[p].tipo == 0) continue;
+      uint32_t t = e.apoyo.puntos.datos[i].tipo & 7u;
       for (int c = 0; c < 3; ++c) {
         double wc = a.w_apoyo[3 * i + c];
         double r = 1.0 - wc * wc * j.S_pp[9 * size_t{p} + 4 * c];
@@ -292,8 +292,8 @@ int32_t etapa_redundancia(EstadoAjuste& e) {
   if (!bloques_cofactor_puntos(e)) return kSolverSinMemoria;
   double s[4];
   calcula_redundancias(e, false, s);
-  for (int g = 0; g < 4; ++g) e.aj.conj.it.redundancias[g] = static_cast<float>(s[g]);
-  e.aj.conj.redundancias_gps_ins_hechas = 1;
+  for (int g = 0; g < 4; ++g) e.ajuste.conj.it.redundancias[g] = static_cast<float>(s[g]);
+  e.ajuste.conj.redundancias_gps_ins_hechas = 1;
   return kSolverBien;
 }
 

@@ -152,7 +152,7 @@ struct Contexto {
 
 Fin crea_listas(Contexto& c) {
   EstadoAjuste& e = c.e;
-  uint32_t cap = e.apy.puntos.n + e.mod.nav.n_gpss;
+  uint32_t cap = e.apoyo.puntos.n + e.modelo.navegacion.n_gpss;
   for (ListaPares* l : {&c.F, &c.P, &c.H}) {
     l->ptrs = reserva_n<double*>(c.e, 2 * size_t{cap});
     l->ref = reserva_n<uint32_t>(c.e, cap);
@@ -164,9 +164,9 @@ Fin crea_listas(Contexto& c) {
 
 // 2. Control points found among the model points.
 Fin pares_de_apoyo(EstadoAjuste& e) {
-  DatosSistemaInterno& si = e.mod.si;
-  const ListaPuntos& ap = e.apy.puntos;
-  const DatosModelo& m = e.mod.m;
+  DatosSistemaInterno& si = e.modelo.sistema_interno;
+  const ListaPuntos& ap = e.apoyo.puntos;
+  const DatosModelo& m = e.modelo.bloque;
   si.n_pares = 0;
   si.pares_apoyo = reserva_n<uint32_t>(e, 2 * size_t{m.n_puntos});
   if (si.pares_apoyo == nullptr) return Fin::kMemoria;
@@ -234,17 +234,17 @@ void transforma_modelo(const CambioSistema& cs, const Plano2D& p2, double v[3]) 
 // 8. and 9. Preliminary pass in the job system and completion of partly known control points.
 Fin pasada_preliminar(Contexto& c, int* modo_pasada) {
   EstadoAjuste& e = c.e;
-  DatosSistemaInterno& si = e.mod.si;
-  DatosModelo& m = e.mod.m;
-  Sistema& job = *e.a.sistema;
-  Sistema& apr = e.apr.sistema;
-  RegistroPunto* apoyo = e.apy.puntos.datos;
+  DatosSistemaInterno& si = e.modelo.sistema_interno;
+  DatosModelo& m = e.modelo.bloque;
+  Sistema& job = *e.argumentos.sistema;
+  Sistema& apr = e.aproximados.sistema;
+  RegistroPunto* apoyo = e.apoyo.puntos.datos;
   *modo_pasada = 0;
   bool iguales = cmp_Sistema(&job, &apr) == 0;
   bool saltar = si.P < 2 || job.tipo == kSistemaGeografico || (iguales && job.tipo != kSistemaLocal);
   int modo = 0;
   if (!saltar) {
-    if ((e.opciones & kOpcionCentrosSinFoto) && e.apr.modo_sistema == 0 && apr.tipo == kSistemaLocal) {
+    if ((e.opciones & kOpcionCentrosSinFoto) && e.aproximados.modo_sistema == 0 && apr.tipo == kSistemaLocal) {
       modo = 2;
     } else {
       modo = 0;
@@ -261,11 +261,11 @@ Fin pasada_preliminar(Contexto& c, int* modo_pasada) {
       apr.X0 = m.n_puntos ? sx / m.n_puntos : 0;
       apr.Y0 = m.n_puntos ? sy / m.n_puntos : 0;
       if (e.opciones & kOpcionCentrosSinFoto) {
-        XYZlocal___proy(0, &e.apr.puntos.datos[0].X, kPunto, e.apr.puntos.n, &apr);
-        XYZlocal___proy(1, &e.apr.centros.datos[0].X, kCentro, e.apr.centros.n, &apr);
-        std::memcpy(m.puntos, e.apr.puntos.datos, m.n_puntos * sizeof(RegistroPunto));
+        XYZlocal___proy(0, &e.aproximados.puntos.datos[0].X, kPunto, e.aproximados.puntos.n, &apr);
+        XYZlocal___proy(1, &e.aproximados.centros.datos[0].X, kCentro, e.aproximados.centros.n, &apr);
+        std::memcpy(m.puntos, e.aproximados.puntos.datos, m.n_puntos * sizeof(RegistroPunto));
         for (uint32_t i = 0; i < m.n_centros; ++i) {
-          std::memcpy(&m.centros[i].X, &e.apr.centros.datos[i].X, 12 * sizeof(double));
+          std::memcpy(&m.centros[i].X, &e.aproximados.centros.datos[i].X, 12 * sizeof(double));
         }
       } else {
         XYZlocal___proy(0, &m.puntos[0].X, kPunto, m.n_puntos, &apr);
@@ -276,15 +276,15 @@ Fin pasada_preliminar(Contexto& c, int* modo_pasada) {
     if (previo.tres_d) {
       if (Hel3Dg___ptr_dbl(c.F.ptrs, c.F.n, &previo.h3, 1, 0, nullptr) != 0) return Fin::kMemoria;
       if (modo == 2) {
-        transforma_semejanza_centros(e.apr.centros.datos, e.apr.centros.n, &previo.h3);
-        transforma_semejanza_puntos(e.apr.puntos.datos, e.apr.puntos.n, &previo.h3);
+        transforma_semejanza_centros(e.aproximados.centros.datos, e.aproximados.centros.n, &previo.h3);
+        transforma_semejanza_puntos(e.aproximados.puntos.datos, e.aproximados.puntos.n, &previo.h3);
       }
     } else {
       ParesPlano pp{c.P.ptrs, c.P.n, c.H.ptrs, c.H.n};
       estima_plano_2d(pp, &p2);
       if (modo == 2) {
-        aplica_plano_2d(p2, &e.apr.centros.datos[0].X, kCentro, e.apr.centros.n, true);
-        aplica_plano_2d(p2, &e.apr.puntos.datos[0].X, kPunto, e.apr.puntos.n, false);
+        aplica_plano_2d(p2, &e.aproximados.centros.datos[0].X, kCentro, e.aproximados.centros.n, true);
+        aplica_plano_2d(p2, &e.aproximados.puntos.datos[0].X, kPunto, e.aproximados.puntos.n, false);
       }
     }
   }
@@ -295,7 +295,7 @@ Fin pasada_preliminar(Contexto& c, int* modo_pasada) {
       RegistroPunto& a = apoyo[si.pares_apoyo[2 * k]];
       if (completo(a.tipo)) continue;
       uint32_t ip = si.pares_apoyo[2 * k + 1];
-      const RegistroPunto& mp = modo == 2 ? e.apr.puntos.datos[ip] : m.puntos[ip];
+      const RegistroPunto& mp = modo == 2 ? e.aproximados.puntos.datos[ip] : m.puntos[ip];
       double v[3] = {mp.X, mp.Y, mp.Z};
       if (modo == 1) transforma_modelo(previo, p2, v);
       if (!dado(a.tipo, 0)) a.X = v[0];
@@ -309,12 +309,12 @@ Fin pasada_preliminar(Contexto& c, int* modo_pasada) {
 // 10. to 12. Conversions into the local frame and the finite check.
 Fin al_marco_local(Contexto& c, int modo_pasada) {
   EstadoAjuste& e = c.e;
-  DatosSistemaInterno& si = e.mod.si;
-  DatosModelo& m = e.mod.m;
-  DatosNavegacion& v = e.mod.nav;
-  Sistema& job = *e.a.sistema;
-  Sistema& apr = e.apr.sistema;
-  ListaPuntos& ap = e.apy.puntos;
+  DatosSistemaInterno& si = e.modelo.sistema_interno;
+  DatosModelo& m = e.modelo.bloque;
+  DatosNavegacion& v = e.modelo.navegacion;
+  Sistema& job = *e.argumentos.sistema;
+  Sistema& apr = e.aproximados.sistema;
+  ListaPuntos& ap = e.apoyo.puntos;
   job.X0 = job.Y0 = 0;
   if (si.n_pares > 0 || si.P > 0) {
     double sx = 0, sy = 0;
@@ -376,9 +376,9 @@ Fin al_marco_local(Contexto& c, int modo_pasada) {
 // 13. Main pass in the local frame.
 Fin pasada_principal(Contexto& c) {
   EstadoAjuste& e = c.e;
-  DatosSistemaInterno& si = e.mod.si;
-  DatosModelo& m = e.mod.m;
-  if (cmp_Sistema(e.a.sistema, &e.apr.sistema) == 0 && e.apr.sistema.tipo != kSistemaLocal) return Fin::kSigue;
+  DatosSistemaInterno& si = e.modelo.sistema_interno;
+  DatosModelo& m = e.modelo.bloque;
+  if (cmp_Sistema(e.argumentos.sistema, &e.aproximados.sistema) == 0 && e.aproximados.sistema.tipo != kSistemaLocal) return Fin::kSigue;
   if (si.cambio.tres_d) {
     if (Hel3Dg___ptr_dbl(c.F.ptrs, c.F.n, &si.cambio.h3, 1, 0, nullptr) != 0) return Fin::kMemoria;
     transforma_semejanza_centros(m.centros, m.n_centros, &si.cambio.h3);
@@ -393,7 +393,7 @@ Fin pasada_principal(Contexto& c) {
     // XY and Z := s Z, as the estimate does.
   } else {
     // A shift by the mean differences of the given components.
-    const RegistroPunto* ap = e.apy.puntos.datos;
+    const RegistroPunto* ap = e.apoyo.puntos.datos;
     double sx = 0, sy = 0;
     uint32_t nx = 0, ny = 0;
     for (uint32_t k = 0; k < si.n_pares; ++k) {
@@ -402,7 +402,7 @@ Fin pasada_principal(Contexto& c) {
       if (dado(a.tipo, 0)) sx += p.X - a.X, ++nx;
       if (dado(a.tipo, 1)) sy += p.Y - a.Y, ++ny;
     }
-    if (nx == 0 && ny == 0) si.sistema_en_uso = &e.apr.sistema;
+    if (nx == 0 && ny == 0) si.sistema_en_uso = &e.aproximados.sistema;
     // Height shift and tilt on the model as it is; the shift moves the tilt's centre alike.
     ParesPlano pp{nullptr, 0, c.H.ptrs, c.H.n};
     estima_plano_2d(pp, &p2);
@@ -422,8 +422,8 @@ Fin pasada_principal(Contexto& c) {
 // 15. Suspicion levels of the reference points.
 Fin niveles_de_referencia(Contexto& c) {
   EstadoAjuste& e = c.e;
-  DatosSistemaInterno& si = e.mod.si;
-  uint32_t na = e.apy.puntos.n, nn = e.mod.nav.n_gpss;
+  DatosSistemaInterno& si = e.modelo.sistema_interno;
+  uint32_t na = e.apoyo.puntos.n, nn = e.modelo.navegacion.n_gpss;
   si.niveles_apoyo = reserva_n<uint32_t>(e, na);
   si.niveles_nav = reserva_n<uint32_t>(e, nn);
   uint32_t cap = na + nn;
@@ -464,13 +464,13 @@ Fin niveles_de_referencia(Contexto& c) {
 }  // namespace
 
 Fin fase_sistema_interno(EstadoAjuste& e) {
-  DatosSistemaInterno& si = e.mod.si;
+  DatosSistemaInterno& si = e.modelo.sistema_interno;
   si = DatosSistemaInterno{};
-  Sistema& job = *e.a.sistema;
-  Sistema& apr = e.apr.sistema;
+  Sistema& job = *e.argumentos.sistema;
+  Sistema& apr = e.aproximados.sistema;
   si.sistema_en_uso = &job;
-  DatosModelo& m = e.mod.m;
-  DatosNavegacion& v = e.mod.nav;
+  DatosModelo& m = e.modelo.bloque;
+  DatosNavegacion& v = e.modelo.navegacion;
   // 1.
   if (log_detalle(e, kLogTransformacion) && (job.tipo != kSistemaLocal || apr.tipo != kSistemaLocal))
     log_texto(e, "Transformando los datos a un sistema de coordenadas interno\n");
@@ -480,7 +480,7 @@ Fin fase_sistema_interno(EstadoAjuste& e) {
   f = crea_listas(c);
   if (f != Fin::kSigue) return f;
   // 3. Lists from control.
-  RegistroPunto* apoyo = e.apy.puntos.datos;
+  RegistroPunto* apoyo = e.apoyo.puntos.datos;
   for (uint32_t k = 0; k < si.n_pares; ++k) {
     uint32_t ia = si.pares_apoyo[2 * k], ip = si.pares_apoyo[2 * k + 1];
     uint8_t t = apoyo[ia].tipo;
@@ -523,7 +523,7 @@ Fin fase_sistema_interno(EstadoAjuste& e) {
     if (si.P < 2) {
       si.tipo_guardado = job.tipo;
       job.tipo = kSistemaLocal;
-      e.apy.n_control = 0;
+      e.apoyo.n_control = 0;
     }
   }
   int modo = 0;
@@ -540,14 +540,14 @@ Fin fase_sistema_interno(EstadoAjuste& e) {
 }
 
 Fin transforma_a_sistema_usuario(EstadoAjuste& e) {
-  const Sistema* s = e.mod.si.sistema_en_uso != nullptr ? e.mod.si.sistema_en_uso : e.a.sistema;
-  DatosModelo& m = e.mod.m;
-  DatosGrafico& g = e.mod.g;
+  const Sistema* s = e.modelo.sistema_interno.sistema_en_uso != nullptr ? e.modelo.sistema_interno.sistema_en_uso : e.argumentos.sistema;
+  DatosModelo& m = e.modelo.bloque;
+  DatosGrafico& g = e.modelo.grafico;
   if (g.listo && g.n_fotos > 0) proy___XYZlocal(0, g.huellas, 3 * sizeof(double), 12 * g.n_fotos, s);
   int32_t r = m.n_puntos ? proy___XYZlocal(0, &m.puntos[0].X, kPunto, m.n_puntos, s) : 0;
   if (m.n_centros) r |= proy___XYZlocal(1, &m.centros[0].X, kCentro, m.n_centros, s);
-  if (e.mod.si.epocas != nullptr && e.mod.si.n_epocas > 0)
-    r |= proy___XYZlocal(1, &e.mod.si.epocas[0].X, kCentro, e.mod.si.n_epocas, s);
+  if (e.modelo.sistema_interno.epocas != nullptr && e.modelo.sistema_interno.n_epocas > 0)
+    r |= proy___XYZlocal(1, &e.modelo.sistema_interno.epocas[0].X, kCentro, e.modelo.sistema_interno.n_epocas, s);
   if (r != 0) {
     pon_mensaje(e, 26);
     return error_datos(e, kAjusteFueraDeLaTierra);

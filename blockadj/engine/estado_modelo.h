@@ -1,7 +1,8 @@
-// The block model of a run: the computed photographs in the order of their
-// unknowns, the model points, the GPS/INS sets and observations kept, the
-// internal frame, the observation tables and the datum, and the elements of
-// the block graphic. Phases 2 to 5 build it; every later phase reads it.
+// The block model of a run, a part of the run state: the computed photographs
+// in the order of their unknowns, the model points, the GPS/INS sets and
+// observations kept, the internal frame, the observation tables and the datum,
+// and the elements of the block graphic. Phases 2 to 5 build it (modelo/,
+// sistema_interno/, datum/, huellas/); every later phase reads it.
 #pragma once
 #include <cstdint>
 
@@ -199,12 +200,13 @@ struct DatosGrafico {
   uint32_t listo = 0;
 };
 
+// The member `modelo` of the run state (estado_ajuste.h).
 struct EstadoModelo {
-  DatosModelo m;
-  DatosNavegacion nav;
-  DatosSistemaInterno si;
-  DatosDatum d;
-  DatosGrafico g;
+  DatosModelo bloque;                   // photographs, model points, the band
+  DatosNavegacion navegacion;           // GPS/INS sets and observations kept
+  DatosSistemaInterno sistema_interno;  // the internal frame and the way back
+  DatosDatum datum;                     // observation tables and the datum
+  DatosGrafico grafico;                 // the block graphic's elements
 };
 
 }  // namespace blockadj
