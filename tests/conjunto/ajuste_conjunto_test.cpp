@@ -37,6 +37,7 @@ void bloque_ejemplo(Ajuste& a) {
   a.gps = u16(d + "bloque.gps");
   a.camara = u16(d + "bloque.int");
   a.con_apoyo = a.con_gps = a.con_camara = true;
+  a.sigmas = SigmasApriori{0.3f, 0.01f, 0.02f, 0.05f, 0.05f, 0.003f, 0.005f};  // as its job file (pixels, gon)
 }
 
 // ---- One step against the dense normal equations ----
@@ -333,6 +334,59 @@ TEST(AjusteConjunto, EscEndsTheRunWithTheStageName) {
     EXPECT_EQ(u8(std::u16string(a.mensaje + 2)), t.etapa);
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  }
+}
+
+namespace {
+
+struct Robusto {
+  float u_mayor = 0, w_del_mayor = -1;
+  uint32_t bajos = 0, total = 0;
+  float sigma0 = 0;
+};
+Robusto g_rob;
+
+void mira_robusto(EstadoAjuste& e, int fase) {
+  if (fase != 9) return;
+  const DatosAjuste& a = e.ajuste;
+  g_rob = Robusto{};
+  g_rob.sigma0 = a.sigma0;
+  for (size_t i = 0; i < 2 * size_t{a.no}; ++i) {
+    if (std::fabs(a.u_foto[i]) > g_rob.u_mayor) g_rob.u_mayor = std::fabs(a.u_foto[i]), g_rob.w_del_mayor = a.w_foto[i];
+    g_rob.bajos += a.w_foto[i] < 0.5f * a.f_foto[i / 2];
+    ++g_rob.total;
+  }
+}
+
+}  // namespace
+
+TEST(AjusteConjunto, RobustPhasesRejectAPlantedGrossError) {
+  // The sample block with one measurement moved by 40 pixels.
+  Carpeta c("grosero");
+  std::ifstream f(carpeta_ejemplo() + "bloque.fot");
+  std::stringstream t;
+  t << f.rdbuf();
+  std::string fot = t.str();
+  size_t k = fot.find("8114.54    5925.23");
+  ASSERT_NE(k, std::string::npos);
+  fot.replace(k, 18, "8154.54    5965.23");
+  for (uint8_t tipo : {0, 1, 3}) {
+    SCOPED_TRACE(int(tipo));
+    Ajuste a;
+    bloque_ejemplo(a);
+    a.fotogramas = u16(c.escribe("b.fot", fot));
+    a.estimador.tipo = tipo;
+    a.estimador.grupos[0][0] = 1, a.estimador.grupos[0][1] = 4;  // photo coordinates: fitted density, robust weight
+    g_rob = Robusto{};
+    Observador o(mira_robusto);
+    ASSERT_EQ(a.ejecuta(), kAjusteNoDisponible) << a.texto();
+    EXPECT_GT(g_rob.u_mayor, 5.0f);
+    if (tipo == 0) {
+      EXPECT_EQ(g_rob.bajos, 0u);  // least squares keeps every weight
+    } else {
+      EXPECT_LT(g_rob.w_del_mayor, 0.1f);  // the gross error is rejected
+      EXPECT_LT(g_rob.bajos, g_rob.total / 20);  // and little else
     }
   }
 }

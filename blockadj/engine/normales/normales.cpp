@@ -406,6 +406,36 @@ void terminos(Vista& x) {
     }
 }
 
+// The navigation corrections of the last solution applied (signo 1) or taken
+// back (signo -1): shift and drift added, the mounting turned on the sensor
+// side, M := M dR (or M dR^T), the INS drift added.
+void corrige_navegacion(const DatosAjuste& a, DatosNavegacion& v, double signo) {
+  if (a.t == 0) return;
+  for (uint32_t st = 0; st < v.n_grupos; ++st) {
+    GrupoNAV& g = v.grupos[st];
+    uint32_t TG = g.con_gps ? triples_tipo(g.tipo_gps) : 0;
+    if (TG > 0) {
+      const double* xs = a.solucion_nav + 3 * size_t{a.primero_gps[v.grupoGPS[st]]};
+      for (int c = 0; c < 3; ++c) g.desplazamiento[c] += signo * xs[c];
+      if (TG == 2)
+        for (int c = 0; c < 3; ++c) g.deriva[c] += signo * xs[3 + c];
+    }
+    uint32_t TI = g.con_ins ? triples_tipo(g.tipo_ins) : 0;
+    if (TI > 0) {
+      const double* xs = a.solucion_nav + 3 * size_t{a.primero_ins[v.grupoINS[st]]};
+      double dg[3] = {xs[0], xs[1], xs[2]}, dR[9], M[9];
+      MatrizRot_26(dg, dR);
+      if (signo > 0)
+        multiplica_3x3(g.montaje, dR, M);
+      else
+        multiplica_3x3_traspuesta(g.montaje, dR, M);
+      std::memcpy(g.montaje, M, sizeof M);
+      if (TI == 2)
+        for (int c = 0; c < 3; ++c) g.deriva_ins[c] += signo * xs[3 + c];
+    }
+  }
+}
+
 // 23 to 27: corrections recovered and applied.
 void aplica_correcciones(Vista& x) {
   EstadoAjuste& e = x.e;
@@ -462,27 +492,7 @@ void aplica_correcciones(Vista& x) {
     }
   }
   // 26. Navigation groups (the members of a parameter group share its corrections).
-  if (a.t > 0)
-    for (uint32_t st = 0; st < v.n_grupos; ++st) {
-      GrupoNAV& g = v.grupos[st];
-      uint32_t TG = g.con_gps ? triples_tipo(g.tipo_gps) : 0;
-      if (TG > 0) {
-        const double* xs = a.solucion_nav + 3 * size_t{a.primero_gps[v.grupoGPS[st]]};
-        for (int c = 0; c < 3; ++c) g.desplazamiento[c] += xs[c];
-        if (TG == 2)
-          for (int c = 0; c < 3; ++c) g.deriva[c] += xs[3 + c];
-      }
-      uint32_t TI = g.con_ins ? triples_tipo(g.tipo_ins) : 0;
-      if (TI > 0) {
-        const double* xs = a.solucion_nav + 3 * size_t{a.primero_ins[v.grupoINS[st]]};
-        double dg[3] = {xs[0], xs[1], xs[2]}, dR[9], M[9];
-        MatrizRot_26(dg, dR);
-        multiplica_3x3(g.montaje, dR, M);
-        std::memcpy(g.montaje, M, sizeof M);
-        if (TI == 2)
-          for (int c = 0; c < 3; ++c) g.deriva_ins[c] += xs[3 + c];
-      }
-    }
+  corrige_navegacion(a, v, 1.0);
   // 27. Self-calibration; a focal-length unknown moves every principal distance.
   if (a.k > 0 && x.k > 0) {
     for (size_t t = 0; t < a.k; ++t) m.valores_autocal[t] += static_cast<float>(a.solucion_autocal[t]);
@@ -544,27 +554,7 @@ void deshace_correcciones(EstadoAjuste& e) {
     std::memcpy(ct.R, R, sizeof R);
     for (int c = 0; c < 6; ++c) j.acumulado_fotos[6 * size_t{i} + c] -= static_cast<float>(xi[c]);
   }
-  if (a.t > 0)
-    for (uint32_t st = 0; st < v.n_grupos; ++st) {
-      GrupoNAV& g = v.grupos[st];
-      uint32_t TG = g.con_gps ? triples_tipo(g.tipo_gps) : 0;
-      if (TG > 0) {
-        const double* xs = a.solucion_nav + 3 * size_t{a.primero_gps[v.grupoGPS[st]]};
-        for (int c = 0; c < 3; ++c) g.desplazamiento[c] -= xs[c];
-        if (TG == 2)
-          for (int c = 0; c < 3; ++c) g.deriva[c] -= xs[3 + c];
-      }
-      uint32_t TI = g.con_ins ? triples_tipo(g.tipo_ins) : 0;
-      if (TI > 0) {
-        const double* xs = a.solucion_nav + 3 * size_t{a.primero_ins[v.grupoINS[st]]};
-        double dg[3] = {xs[0], xs[1], xs[2]}, dR[9], M[9];
-        MatrizRot_26(dg, dR);
-        multiplica_3x3_traspuesta(g.montaje, dR, M);  // M dR^T
-        std::memcpy(g.montaje, M, sizeof M);
-        if (TI == 2)
-          for (int c = 0; c < 3; ++c) g.deriva_ins[c] -= xs[3 + c];
-      }
-    }
+  corrige_navegacion(a, v, -1.0);
   if (a.k > 0 && j.it.autocal_activa) {
     for (size_t t = 0; t < a.k; ++t) m.valores_autocal[t] -= static_cast<float>(a.solucion_autocal[t]);
     const ModeloAutocalibracion* ma = static_cast<const ModeloAutocalibracion*>(m.autocal);

@@ -2,6 +2,7 @@
 #include "redundancia/redundancia.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "ecuaciones/ecuaciones_observacion.h"
