@@ -21,6 +21,7 @@
 #include "gpsins/modelo_gpsins.h"
 #include "normales/normales.h"
 #include "preparacion/preparacion.h"
+#include "redundancia/redundancia.h"
 
 using namespace prueba;
 using namespace blockadj;
@@ -45,6 +46,7 @@ void bloque_ejemplo(Ajuste& a) {
 struct Paso {
   bool hecho = false;
   double diferencia = -1, escala = 0;
+  double dif_redundancia[4] = {-1, -1, -1, -1};  // largest |r_ours - r_dense| per group
   int32_t estado = -99;
 };
 Paso g_paso;
@@ -110,6 +112,49 @@ void paso_denso(EstadoAjuste& e, int fase) {
     }
   }
   Eigen::VectorXd x = M.ldlt().solve(r);
+  Eigen::MatrixXd Q = M.ldlt().solve(Eigen::MatrixXd::Identity(N, N));
+  auto forma = [&](const Eigen::VectorXd& d) {  // d^T Q d over the non-zeros of d
+    std::vector<int> nz;
+    for (int i = 0; i < N; ++i)
+      if (d[i] != 0) nz.push_back(i);
+    double q = 0;
+    for (int i : nz)
+      for (int j : nz) q += d[i] * Q(i, j) * d[j];
+    return q;
+  };
+  // Redundancy numbers of the dense reference: r = 1 - w^2 d Q d^T per weighted row.
+  std::vector<double> r_foto, r_gps, r_ins;
+  for (uint32_t o = 0; o < a.no; ++o) {
+    const ObservacionTabla& ob = e.modelo.datum.observaciones[o];
+    for (int f = 0; f < 2; ++f) {
+      Eigen::VectorXd fila = Eigen::VectorXd::Zero(N);
+      for (int c = 0; c < 6; ++c) fila[6 * ob.centro + c] = a.der_eo[12 * o + 6 * f + c];
+      for (int c = 0; c < 3; ++c) fila[nf + 3 * ob.punto + c] = a.der_pt[6 * o + 3 * f + c];
+      for (int t = 0; t < nk; ++t) fila[nf + npt + nn + t] = a.der_autocal[2 * a.k * o + a.k * f + t];
+      r_foto.push_back(1.0 - forma(fila));
+    }
+  }
+  for (uint32_t k = 0; k < a.ng; ++k) {
+    if (!v.gpss[k].con_gps) continue;
+    uint32_t i = v.centroGps[k], s = v.gpss[k].conjunto, T = triples_tipo(v.grupos[s].tipo_gps);
+    for (int c = 0; c < 3; ++c) {
+      Eigen::VectorXd fila = Eigen::VectorXd::Zero(N);
+      fila[6 * i + c] = 1;
+      if (T >= 1) fila[nf + npt + 3 * a.primero_gps[v.grupoGPS[s]] + c] = 1;
+      if (T == 2) fila[nf + npt + 3 * (a.primero_gps[v.grupoGPS[s]] + 1) + c] = v.gpss[k].tiempo;
+      r_gps.push_back(1.0 - a.w2_gps[3 * k + c] * forma(fila));
+    }
+  }
+  for (uint32_t q = 0; q < a.ni; ++q) {
+    uint32_t k = v.lista_ins[q], i = v.centroGps[k], s = v.gpss[k].conjunto, T = triples_tipo(v.grupos[s].tipo_ins);
+    const float* B = a.der_ins + 27 * size_t{q};
+    for (int c = 0; c < 3; ++c) {
+      Eigen::VectorXd fila = Eigen::VectorXd::Zero(N);
+      for (int u = 0; u < 3; ++u) fila[6 * i + 3 + u] = B[3 * u + c];
+      for (uint32_t g = 0; g < 3 * T; ++g) fila[nf + npt + 3 * a.primero_ins[v.grupoINS[s]] + g] = B[9 + 3 * g + c];
+      r_ins.push_back(std::max(0.0, 1.0 - forma(fila)));
+    }
+  }
   // Our step from freshly evaluated (unweighted) rows.
   evalua_ecuaciones_observacion(e, autocal);
   g_paso.estado = ensambla_y_resuelve(e, true, false);
@@ -124,6 +169,26 @@ void paso_denso(EstadoAjuste& e, int fase) {
   if (nn) compara(a.solucion_nav, nf + npt, nn);
   if (nk) compara(a.solucion_autocal, nf + npt + nn, nk);
   g_paso.diferencia = dif;
+  // Our redundancy stage on the rows of that step.
+  a.conj.it.autocal_activa = autocal;
+  ASSERT_EQ(etapa_redundancia(e), kSolverBien);
+  auto compara_r = [](const float* terminos, const std::vector<double>& denso, double& d) {
+    d = 0;
+    for (size_t i = 0; i < denso.size(); ++i) {
+      double nuestro = double{terminos[i]} * terminos[i];
+      if (denso[i] > 1e-6) d = std::max(d, std::fabs(nuestro - denso[i]));
+    }
+  };
+  compara_r(a.r_foto, r_foto, g_paso.dif_redundancia[0]);
+  std::vector<float> rg;
+  for (uint32_t k = 0; k < a.ng; ++k)
+    if (v.gpss[k].con_gps)
+      for (int c = 0; c < 3; ++c) rg.push_back(a.r_gps[3 * k + c]);
+  compara_r(rg.data(), r_gps, g_paso.dif_redundancia[2]);
+  std::vector<float> ri;
+  for (uint32_t q = 0; q < a.ni; ++q)
+    for (int c = 0; c < 3; ++c) ri.push_back(a.r_ins[3 * q + c]);
+  compara_r(ri.data(), r_ins, g_paso.dif_redundancia[3]);
   g_paso.escala = esc;
   g_paso.hecho = true;
 }
@@ -203,6 +268,11 @@ TEST(AjusteConjunto, OneReducedStepIsTheDenseLeastSquaresStep) {
     EXPECT_EQ(g_paso.estado, kSolverBien);
     EXPECT_GT(g_paso.escala, 1e-3);  // the split adjustment leaves something to correct
     EXPECT_LT(g_paso.diferencia, 1e-8 * (1 + g_paso.escala)) << g_paso.diferencia << " of " << g_paso.escala;
+    // Redundancy numbers of every group against the dense inverse (float terms).
+    for (int g : {0, 2, 3}) {
+      EXPECT_GE(g_paso.dif_redundancia[g], 0.0) << g;
+      EXPECT_LT(g_paso.dif_redundancia[g], 1e-5) << g;
+    }
   }
 }
 
