@@ -15,6 +15,7 @@
 #include "blockadj.h"
 #include "host_comandos.h"
 #include "opciones.h"
+#include "salida_trabajo.h"
 
 namespace host {
 namespace {
@@ -53,7 +54,7 @@ const char* const kClaves[] = {
 bool clave_conocida(const std::string& k) {
   for (const char* c : kClaves)
     if (k == c) return true;
-  return false;
+  return clave_de_salida(k);
 }
 
 std::string recorta(const std::string& s) {
@@ -315,11 +316,11 @@ int ejecuta_adjust(const Contexto& ctx, int argc, char** argv) {
 
   Sistema sistema{};
   OpcionesSalida salida{};
-  const char16_t mm[] = u"mm";
-  std::copy(mm, mm + 2, salida.unidad_foto);
-  std::copy(mm, mm + 2, salida.unidad_medida);
-  salida.unidad_terreno[0] = u'm';
-  salida.idioma_tex = 0xFF;
+  CarpetasSalida carpetas;
+  if (!lee_opciones_salida(t.claves, salida, carpetas, error)) {
+    std::fprintf(ctx.errores, "belvane adjust: %s\n", error.c_str());
+    return kSalidaUso;
+  }
 
   FlujoSalida log{};
   std::u16string ruta_log = l.ruta("log");
@@ -362,6 +363,9 @@ const Comando kComandoAdjust = {
     "  tope_niveles_estructura, tope_niveles_factorizacion, tope_niveles_inversa = auto|0..254\n"
     "  niveles_residuos, modo = 0|2|3|4, copias (marked copies: prm, pym, gpn), log, detalle_log,\n"
     "  formato_fotogramas, formato_aproximados, formato_apoyo, formato_gps, tipo_camara, opcion_gps\n"
+    "  ficheros (result files: inf, html, std, ...; default inf, html, std),\n"
+    "  contenido_informe, contenido_estadisticas (sections; default todo), unidad_foto, unidad_camara,\n"
+    "  unidad_terreno, idioma_tex, decimales, carpeta_vexo, carpeta_patb, carpeta_imaster, carpeta_imc\n"
     "Progress texts go to standard error, the final message to standard output.\n"
     "Ctrl-C aborts the adjustment at its next check (a second Ctrl-C ends at once).\n"
     "\n"

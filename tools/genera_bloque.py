@@ -498,6 +498,8 @@ def escribe_trabajo(a, cam, ruta):
         lineas += ["sigma_ins_omega_phi = 0.003", "sigma_ins_kappa = 0.005"]
     if a.apoyo_ponderado:
         lineas.append("apoyo_ponderado = si")
+    lineas += ["# result files and their contents (docs/formats/trabajo.md): every report with every section",
+               "ficheros = inf, html, std", "contenido_informe = todo", "contenido_estadisticas = todo"]
     with open(ruta, "w") as fo:
         fo.write("\n".join(lineas) + "\n")
 

@@ -17,6 +17,7 @@
 #include "readlib.h"
 #include "registros_bloque.h"
 #include "sistema.h"
+#include "valores_informe.h"
 
 namespace blockadj {
 
@@ -202,6 +203,7 @@ struct EstadoAjuste {
   DatosGPS gps_ins;
   EstadoModelo modelo;  // phases 2 to 5 and what later phases read of them
   DatosAjuste ajuste;   // phases 6 to 9: the adjustment
+  ValoresInforme informe;  // what the report writers read (filled before the result files)
 };
 
 }  // namespace blockadj
