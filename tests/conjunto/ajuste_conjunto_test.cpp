@@ -460,3 +460,23 @@ TEST(AjusteConjunto, RobustPhasesRejectAPlantedGrossError) {
     }
   }
 }
+
+TEST(AjusteConjunto, AnAdjustmentErrorWritesTheReducedReport) {
+  for (uint8_t tipo : {0, 3}) {
+    SCOPED_TRACE(int(tipo));
+    // Two vertical photographs over flat ground with one control point known in X
+    // and Y only: a singular system.
+    BloqueMinimo b("singular");
+    b.c.escribe("b.apy", "P1 -100 -100 0\nP2 100 -100 0\nP3 100 100 0 XY\n");
+    b.a.estimador.tipo = tipo;
+    EXPECT_EQ(b.a.ejecuta(), kAjusteFallido);
+    std::string esperado = "Error in the block adjustment";
+    if (tipo != 0) esperado += "\n\nTry Least squares";
+    EXPECT_EQ(b.a.texto(), esperado);
+    std::ifstream inf(b.c.ruta("b.inf"));
+    ASSERT_TRUE(inf.good());
+    std::stringstream t;
+    t << inf.rdbuf();
+    EXPECT_FALSE(t.str().empty());
+  }
+}

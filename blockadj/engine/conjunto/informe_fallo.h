@@ -1,7 +1,7 @@
 // The body of the reduced text report of a failed adjustment (status 11):
 // the warnings of a copy of the run record and, when the camera check is at
 // most 1 and there are control points, the likely wrong control points by
-// their suspicion levels. The texts and their layout are the reports'.
+// their suspicion levels, through the report services (servicios_informes.h).
 #pragma once
 #include "estado_ajuste.h"
 

@@ -10,7 +10,9 @@
 #include "ecuaciones/ecuaciones_observacion.h"
 #include "preparacion/preparacion.h"
 #include "preparacion/reserva_arreglos.h"
+#include "precisiones/valores_ajuste.h"
 #include "redundancia/redundancia.h"
+#include "servicios_informes.h"
 
 namespace blockadj {
 namespace {
@@ -112,13 +114,34 @@ Fin cuentas_de_niveles(EstadoAjuste& e) {
   DatosAjuste& a = e.ajuste;
   uint32_t L = e.n_limites_finitos > e.n_niveles ? e.n_limites_finitos : e.n_niveles;
   a.n_cuentas = L + 1 > 8 ? L + 1 : 8;
+  const float* niveles = e.argumentos.limites_niveles;
+  uint32_t Lc = niveles_finitos(niveles);  // the counters' own count sizes the arrays
+  if (Lc + 1 > a.n_cuentas) a.n_cuentas = Lc + 1;
   for (int g = 0; g < 4; ++g) {
     bool existe = g == 0 || a.redundancias[g] > 0;
     if (existe && !pide(e, a.cuentas_niveles[g], a.n_cuentas)) return Fin::kMemoria;
   }
-  // The counts themselves come from the report services' level counters.
+  const DatosNavegacion& v = e.modelo.navegacion;
+  cuenta_niveles_fotocoordenadas(a.cuentas_niveles[0], a.u_foto, a.no, niveles);
+  if (a.cuentas_niveles[1] != nullptr) {
+    uint32_t* incluye = static_cast<uint32_t*>(bv_malloc((size_t{a.nc} + 1) * sizeof(uint32_t)));
+    if (incluye == nullptr) return Fin::kMemoria;
+    for (uint32_t i = 0; i < a.nc; ++i) {
+      uint32_t p = e.modelo.datum.enlace_apoyo[i].punto;
+      incluye[i] = p != kNinguno && e.modelo.bloque.puntos[p].tipo != 0;
+    }
+    cuenta_niveles_apoyo(a.cuentas_niveles[1], a.u_apoyo, a.nc, niveles, e.apoyo.puntos.datos, incluye);
+    bv_free(incluye);
+  }
+  if (a.cuentas_niveles[2] != nullptr) cuenta_niveles_gps(a.cuentas_niveles[2], a.u_gps, a.ng, niveles, v.gpss);
+  if (a.cuentas_niveles[3] != nullptr)
+    cuenta_niveles_ins(a.cuentas_niveles[3], a.u_ins, a.ni, niveles, v.gpss, v.lista_ins);
+  for (uint32_t* c : a.cuentas_niveles)
+    if (c != nullptr) a_sumas_acumuladas(c, Lc);
   return Fin::kSigue;
 }
+
+Fin precisiones(EstadoAjuste& e);
 
 }  // namespace
 
@@ -136,9 +159,18 @@ float residuo_normalizado_foto(float v, float sigma0, float r) {
 }
 
 Fin fase_precisiones(EstadoAjuste& e) {
+  Fin f = precisiones(e);
+  vincula_valores_ajuste(e);
+  return f;
+}
+
+namespace {
+
+Fin precisiones(EstadoAjuste& e) {
   if (e.argumentos.modo == 2) return Fin::kSigue;  // no adjustment, no statistics
   DatosAjuste& a = e.ajuste;
   DatosConjunto& j = a.conj;
+  Fin f = Fin::kSigue;
   a.estadisticas = 1;
   a.con_precisiones = e.argumentos.modo != 3 && j.s.inversa_vigente && j.inversa_diagonal != nullptr;
   // 1 to 3. Final redundancy terms from the weighted rows (the misclosures stay raw).
@@ -162,7 +194,7 @@ Fin fase_precisiones(EstadoAjuste& e) {
     if (a.redundancias[g] > 0) a.factores_grupo[g] = static_cast<float>(std::sqrt(j.it.sumas[g] / a.redundancias[g]));
   // 6, 7.
   normaliza_residuos(e);
-  Fin f = unidades_medida(e);
+  f = unidades_medida(e);
   if (f != Fin::kSigue) return f;
   // 8. Final a-posteriori sigmas.
   const SigmasApriori& s = *e.argumentos.sigmas;
@@ -180,5 +212,7 @@ Fin fase_precisiones(EstadoAjuste& e) {
   if (f != Fin::kSigue) return f;
   return puntos_de_control(e);
 }
+
+}  // namespace
 
 }  // namespace blockadj
