@@ -25,6 +25,7 @@ struct Ajuste {
   int32_t idioma = 1;
   int32_t unidad = 1;
   int32_t modo = 0;
+  int32_t orientaciones = 0, residuos_epocas = 0;  // arguments 38 and 39: the navigation epochs
   int32_t con_sistema = 0;
   int32_t autocalibracion = 0;
   int32_t tipo_camara = 0;
@@ -55,7 +56,7 @@ struct Ajuste {
                         formatos[2], con_gps ? gps.c_str() : nullptr, formatos[3], opcion_gps, tipo_gps, gps_unico,
                         tipo_ins, ins_unico, 0, con_camara ? camara.c_str() : nullptr, tipo_camara, copias, &sigmas,
                         pesos, &estimador, &niveles, autocalibracion, &autocal, 0, &sistema, unidad, &salida,
-                        nullptr, limites, 0, 0, &resultados, mensaje, idioma);
+                        nullptr, limites, orientaciones, residuos_epocas, &resultados, mensaje, idioma);
   }
   std::string texto() const { return u8(std::u16string(mensaje)); }
 };

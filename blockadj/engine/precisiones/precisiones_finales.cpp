@@ -10,6 +10,7 @@
 #include "ecuaciones/ecuaciones_observacion.h"
 #include "preparacion/preparacion.h"
 #include "preparacion/reserva_arreglos.h"
+#include "precisiones/epocas_navegacion.h"
 #include "precisiones/valores_ajuste.h"
 #include "redundancia/redundancia.h"
 #include "servicios_informes.h"
@@ -210,7 +211,10 @@ Fin precisiones(EstadoAjuste& e) {
   // 9, 10.
   f = cuentas_de_niveles(e);
   if (f != Fin::kSigue) return f;
-  return puntos_de_control(e);
+  f = puntos_de_control(e);
+  if (f != Fin::kSigue) return f;
+  // 11.
+  return orientaciones_epocas(e);
 }
 
 }  // namespace
