@@ -480,3 +480,44 @@ TEST(AjusteConjunto, AnAdjustmentErrorWritesTheReducedReport) {
     EXPECT_FALSE(t.str().empty());
   }
 }
+
+namespace {
+
+std::vector<float> g_v7, g_v9;
+
+void mira_modo4(EstadoAjuste& e, int fase) {
+  DatosAjuste& a = e.ajuste;
+  if (fase == 7) {
+    // The misclosures at the values the split adjustment leaves.
+    evalua_filas_imagen(e, false);
+    g_v7.assign(a.v_foto, a.v_foto + 2 * size_t{a.no});
+  }
+  if (fase == 9) g_v9.assign(a.residuos_fotos, a.residuos_fotos + 2 * size_t{a.no});
+}
+
+}  // namespace
+
+TEST(AjusteConjunto, RunModeFourReportsTheResidualsOfTheValuesItKept) {
+  // One solution, not applied: the statistics rest on the rows at the unchanged
+  // values, weighted once (photo weights of their own make a second weighting show).
+  Ajuste a;
+  bloque_ejemplo(a);
+  Carpeta c("modo4");
+  std::ifstream f(carpeta_ejemplo() + "bloque.fot");
+  std::stringstream t;
+  t << f.rdbuf();
+  std::string fot = t.str();
+  size_t k = fot.find("8114.54    5925.23");
+  ASSERT_NE(k, std::string::npos);
+  fot.insert(k + 18, "  s 0.1");
+  a.fotogramas = u16(c.escribe("b.fot", fot));
+  a.modo = 4;
+  OpcionesEstimador antes = a.estimador;
+  Observador o(mira_modo4);
+  ASSERT_EQ(a.ejecuta(), kAjusteNoDisponible) << a.texto();
+  ASSERT_EQ(g_v7.size(), g_v9.size());
+  ASSERT_FALSE(g_v7.empty());
+  for (size_t i = 0; i < g_v7.size(); ++i) ASSERT_FLOAT_EQ(g_v9[i], g_v7[i]) << i;
+  // The host's estimator record is never written (the run prepares its own copy).
+  EXPECT_EQ(std::memcmp(&antes, &a.estimador, sizeof antes), 0);
+}
