@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "BVcrt.h"
 #include "blockadj.h"
@@ -78,5 +79,25 @@ struct BloqueMinimo {
     a.con_apoyo = a.con_gps = a.con_camara = true;
   }
 };
+
+// A copy of the sample block (examples/bloque/) in a folder of this test
+// process, so that what a run writes beside its inputs never lands in the
+// source tree. Made once, removed at exit; the path ends with '/'.
+inline const std::string& copia_ejemplo() {
+  struct Copia {
+    std::filesystem::path dir;
+    Copia() {
+      dir = std::filesystem::temp_directory_path() / ("belvane_" + std::to_string(getpid()) + "_ejemplo");
+      std::filesystem::remove_all(dir);
+      std::filesystem::create_directories(dir);
+      for (const auto& f : std::filesystem::directory_iterator(std::string(BELVANE_SOURCE_DIR) + "/examples/bloque"))
+        std::filesystem::copy_file(f.path(), dir / f.path().filename());
+    }
+    ~Copia() { std::filesystem::remove_all(dir); }
+  };
+  static Copia c;
+  static const std::string ruta = c.dir.string() + "/";
+  return ruta;
+}
 
 }  // namespace prueba

@@ -52,7 +52,7 @@ TEST(Memoria, EveryAllocationWithMarkedCopiesAndCheckPoints) {
 
 TEST(Memoria, SampleBlockReadsThroughTheInputPhase) {
   Ajuste a;
-  std::string d = std::string(BELVANE_SOURCE_DIR) + "/examples/bloque/";
+  std::string d = copia_ejemplo();
   a.fotogramas = u16(d + "bloque.fot");
   a.aproximados = u16(d + "bloque.apr");
   a.apoyo = u16(d + "bloque.apy");

@@ -28,7 +28,7 @@ using namespace blockadj;
 
 namespace {
 
-std::string carpeta_ejemplo() { return std::string(BELVANE_SOURCE_DIR) + "/examples/bloque/"; }
+std::string carpeta_ejemplo() { return copia_ejemplo(); }
 
 void bloque_ejemplo(Ajuste& a) {
   std::string d = carpeta_ejemplo();

@@ -102,7 +102,7 @@ void mira(EstadoAjuste& e, int fase) {
 }  // namespace
 
 TEST(EpocasNavegacion, AnEpochBetweenTwoPhotographsLiesBetweenThem) {
-  std::string d = std::string(BELVANE_SOURCE_DIR) + "/examples/bloque/";
+  std::string d = copia_ejemplo();
   std::ifstream f(d + "bloque.gps");
   std::stringstream t;
   t << f.rdbuf();
