@@ -13,6 +13,7 @@
 #include "estado_modelo.h"
 #include "flujo_salida.h"
 #include "preparacion/datos_ajuste.h"
+#include "pares/pasadas.h"
 #include "lista_punteros.h"
 #include "readlib.h"
 #include "registros_bloque.h"
@@ -203,6 +204,7 @@ struct EstadoAjuste {
   DatosGPS gps_ins;
   EstadoModelo modelo;  // phases 2 to 5 and what later phases read of them
   DatosAjuste ajuste;   // phases 6 to 9: the adjustment
+  DatosPares pares;     // phase 11: navigation order, strips, candidate stereo pairs
   ValoresInforme informe;  // what the report writers read (filled before the result files)
 };
 

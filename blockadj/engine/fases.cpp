@@ -8,6 +8,7 @@
 #include "modelo/ensambla_modelo.h"
 #include "precisiones/precisiones_finales.h"
 #include "preparacion/preparacion.h"
+#include "pares/fase_navegacion.h"
 #include "resultados/etapa_resultados.h"
 #include "sistema_interno/sistema_interno.h"
 
@@ -24,7 +25,7 @@ const DescripcionFase kFases[13] = {
     {"ajuste_conjunto", fase_ajuste_conjunto},  // 8 joint adjustment (none in run mode 2)
     {"precisiones", fase_precisiones},     // 9 final precisions and statistics
     {"huellas_y_vuelta", fase_huellas_y_vuelta},        // 10 footprints, back-transformation
-    {"navegacion_y_pares", nullptr},      // 11 navigation order, stereo pairs
+    {"navegacion_y_pares", fase_navegacion_y_pares},  // 11 navigation order, stereo pairs
     {"ficheros_resultado", fase_ficheros_resultado},  // 12 result files, block graphic
     {"conjunto_resultados", nullptr},     // 13 binary result set
 };
