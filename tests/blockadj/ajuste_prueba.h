@@ -47,11 +47,21 @@ struct Ajuste {
   char16_t mensaje[kCapacidadMensaje];
 
   Ajuste() {
+    resultados.lista = kListaNinguna;
     std::fill(std::begin(mensaje), std::end(mensaje), u'#');
     salida.unidad_foto[0] = u'p';
     salida.unidad_medida[0] = u'm';
   }
+  // A successful run hands its result set over: the host frees it.
+  void libera_resultados() {
+    if (resultados.lista != kListaNinguna) free_plist(resultados.lista);
+    resultados.lista = kListaNinguna;
+  }
+  ~Ajuste() { libera_resultados(); }
+  Ajuste(const Ajuste&) = delete;
+  Ajuste& operator=(const Ajuste&) = delete;
   int32_t ejecuta() {
+    libera_resultados();
     return mainabsoluta(ventana, 0x8000, log, detalle, modo, 0, 0, fotogramas.c_str(), formatos[0],
                         aproximados.c_str(), formatos[1], con_sistema, con_apoyo ? apoyo.c_str() : nullptr,
                         formatos[2], con_gps ? gps.c_str() : nullptr, formatos[3], opcion_gps, tipo_gps, gps_unico,

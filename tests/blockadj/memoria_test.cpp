@@ -59,5 +59,5 @@ TEST(Memoria, SampleBlockReadsThroughTheInputPhase) {
   a.gps = u16(d + "bloque.gps");
   a.camara = u16(d + "bloque.int");
   a.con_apoyo = a.con_gps = a.con_camara = true;
-  EXPECT_EQ(a.ejecuta(), kAjusteNoDisponible) << a.texto();
+  EXPECT_EQ(a.ejecuta(), kAjusteBien) << a.texto();
 }

@@ -1,6 +1,6 @@
 // Every exit the input phase can take, with the exact message (English) and
 // status, from small fixtures each broken in one way; the log lines; a run
-// that reads everything ends with "not available", never with a success.
+// that reads everything runs to its successful end.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -61,8 +61,7 @@ const Caso kCasos[] = {
      "file apoyo_repetidos.txt"},
     {"gps_reader", kGps, "F1 0 0 0\n", 6, "Error in the GPS/INS file: b.gps, line 1: missing values"},
     {"gps_repeated", kGps, "F1 0 0 0 1000\nF1 1 0 0 1000\n", 6, "The gps/ins projection centre F1 appears twice"},
-    {"all_read", kGps, "F1 0 0 0 1000\n", 13,
-     "The files were read and checked. The block adjustment is not available yet in this version"},
+    {"all_read", kGps, "F1 0 0 0 1000\n", 0, "Calculation finished"},
 };
 
 class SalidaDeLectura : public testing::TestWithParam<Caso> {};
@@ -79,7 +78,8 @@ TEST_P(SalidaDeLectura, StatusAndMessage) {
   if (c.mensaje) {
     EXPECT_EQ(b.a.texto(), c.mensaje);
   }
-  EXPECT_EQ(b.a.resultados.lista, 0xFFFFFFFFu);
+  // Only a success hands the result set over; every other end keeps the marker.
+  EXPECT_EQ(b.a.resultados.lista == 0xFFFFFFFFu, c.estado != 0);
   if (std::string(c.nombre) == "apy_repeated_several") {
     EXPECT_EQ(lee(b.c.ruta("apoyo_repetidos.txt")), "A\nA\nB\n");
   }

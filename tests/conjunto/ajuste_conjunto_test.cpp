@@ -280,7 +280,7 @@ TEST(AjusteConjunto, SampleBlockConvergesWithRedundancyNumbersSummingToTheRedund
   Ajuste a;
   bloque_ejemplo(a);
   Resultado r = ejecuta(a);
-  ASSERT_EQ(r.estado, kAjusteNoDisponible) << a.texto();  // the result files come later
+  ASSERT_EQ(r.estado, kAjusteBien) << a.texto();
   EXPECT_EQ(r.estadisticas, 1u);
   ASSERT_EQ(r.con_precisiones, 1u);
   EXPECT_LT(r.total, 20u);  // converged before the iteration maximum
@@ -296,7 +296,7 @@ TEST(AjusteConjunto, SampleBlockRecoversTheTruthWithinItsPrecisions) {
   Ajuste a;
   bloque_ejemplo(a);
   Resultado r = ejecuta(a);
-  ASSERT_EQ(r.estado, kAjusteNoDisponible);
+  ASSERT_EQ(r.estado, kAjusteBien);
   // True points of the sample block (in the job's system, a local frame here).
   std::ifstream f(carpeta_ejemplo() + "verdad.txt");
   std::map<std::string, std::array<double, 3>> verdad;
@@ -347,7 +347,7 @@ TEST(AjusteConjunto, RunModes) {
     bloque_ejemplo(a);
     a.modo = t.modo;
     Resultado r = ejecuta(a);
-    ASSERT_EQ(r.estado, kAjusteNoDisponible) << a.texto();
+    ASSERT_EQ(r.estado, kAjusteBien) << a.texto();
     EXPECT_EQ(r.estadisticas, t.estadisticas);
     EXPECT_EQ(r.con_precisiones, t.precisiones);
     if (t.modo == 2) continue;
@@ -360,27 +360,36 @@ TEST(AjusteConjunto, RunModes) {
   }
 }
 
+namespace {
+uint64_t g_hechas_fase9 = 0;
+void cuenta_fase9(EstadoAjuste&, int fase) {
+  if (fase == 9) g_hechas_fase9 = bvcrt_cuenta_asignaciones();
+}
+}  // namespace
+
 TEST(AjusteConjunto, EveryAllocationOfTheAdjustmentFailsCleanly) {
-  // A small block that reaches the end of the adjustment (GPS shift group, fixed control).
+  // A small block that reaches the end of the adjustment (GPS shift group, fixed
+  // control); every allocation up to the end of phase 9 failed in turn.
   BloqueMinimo b("oom_ajuste");
   std::string m28 = "Not enough memory for the adjustment";
+  bvcrt_falla_asignacion(~uint64_t{0} >> 1, 0);  // count without failing
+  {
+    Observador o(cuenta_fase9);
+    ASSERT_EQ(b.a.ejecuta(), kAjusteBien) << b.a.texto();
+  }
+  bvcrt_falla_asignacion(0, 0);
+  ASSERT_GT(g_hechas_fase9, 100u);
   uint64_t fallos = 0;
-  for (uint64_t k = 1;; ++k) {
+  for (uint64_t k = 1; k <= g_hechas_fase9; ++k) {
     SCOPED_TRACE(k);
     bvcrt_falla_asignacion(k, 0);
     int32_t r = b.a.ejecuta();
-    uint64_t hechas = bvcrt_cuenta_asignaciones();
     bvcrt_falla_asignacion(0, 0);
-    if (hechas < k) {
-      ASSERT_EQ(r, kAjusteNoDisponible) << b.a.texto();
-      break;
-    }
-    ASSERT_TRUE(r == kAjusteNoDisponible || r == kAjusteSinMemoria) << r << " " << b.a.texto();
+    ASSERT_TRUE(r == kAjusteBien || r == kAjusteSinMemoria) << r << " " << b.a.texto();
     if (r == kAjusteSinMemoria) {
       ++fallos;
       ASSERT_EQ(b.a.texto().rfind(m28, 0), 0u) << b.a.texto();
     }
-    ASSERT_LT(k, 100000u);
   }
   EXPECT_GT(fallos, 100u);
 }
@@ -450,7 +459,7 @@ TEST(AjusteConjunto, RobustPhasesRejectAPlantedGrossError) {
     a.estimador.grupos[0][0] = 1, a.estimador.grupos[0][1] = 4;  // photo coordinates: fitted density, robust weight
     g_rob = Robusto{};
     Observador o(mira_robusto);
-    ASSERT_EQ(a.ejecuta(), kAjusteNoDisponible) << a.texto();
+    ASSERT_EQ(a.ejecuta(), kAjusteBien) << a.texto();
     EXPECT_GT(g_rob.u_mayor, 5.0f);
     if (tipo == 0) {
       EXPECT_EQ(g_rob.bajos, 0u);  // least squares keeps every weight
@@ -514,7 +523,7 @@ TEST(AjusteConjunto, RunModeFourReportsTheResidualsOfTheValuesItKept) {
   a.modo = 4;
   OpcionesEstimador antes = a.estimador;
   Observador o(mira_modo4);
-  ASSERT_EQ(a.ejecuta(), kAjusteNoDisponible) << a.texto();
+  ASSERT_EQ(a.ejecuta(), kAjusteBien) << a.texto();
   ASSERT_EQ(g_v7.size(), g_v9.size());
   ASSERT_FALSE(g_v7.empty());
   for (size_t i = 0; i < g_v7.size(); ++i) ASSERT_FLOAT_EQ(g_v9[i], g_v7[i]) << i;

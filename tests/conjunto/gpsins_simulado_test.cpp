@@ -94,7 +94,7 @@ TEST(GpsInsSimulado, ShiftDriftQuarterTurnMountingAndInsDriftAreRecovered) {
   pon_observador_fase(mira);
   int32_t r = a.ejecuta();
   pon_observador_fase(nullptr);
-  ASSERT_EQ(r, kAjusteNoDisponible) << a.texto();
+  ASSERT_EQ(r, kAjusteBien) << a.texto();
   std::map<std::string, Conjunto> t = verdad(dir + "/verdad.txt");
   ASSERT_EQ(t.size(), 3u);
   ASSERT_EQ(g_ajustados.size(), 3u);

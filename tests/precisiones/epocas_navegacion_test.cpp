@@ -131,7 +131,7 @@ TEST(EpocasNavegacion, AnEpochBetweenTwoPhotographsLiesBetweenThem) {
     pon_observador_fase(mira);
     int32_t r = a.ejecuta();
     pon_observador_fase(nullptr);
-    ASSERT_EQ(r, kAjusteNoDisponible) << a.texto();
+    ASSERT_EQ(r, kAjusteBien) << a.texto();
     ASSERT_EQ(g_epocas.size(), modo == 1 ? 1u : 2u);
     const RegistroCentro& m = g_epocas[modo == 1 ? 0 : 1];
     EXPECT_EQ(g_nombres[modo == 1 ? 0 : 1], "E0001");
