@@ -121,7 +121,7 @@ int ejecuta_orient(const Contexto& ctx, int argc, char** argv) {
     // modfot in photo units: both are printed in photo units.
     auto informa = [&](const char* que, const std::string& nombre, double factor) {
       std::fprintf(ctx.salida, "%s %s: code %d (%s), photographs %u, points %u, iterations %d, sigma0 %.6g",
-                   que, nombre.c_str(), e.codigo, relorient_mensaje(e.codigo), m.n_fotos, m.n_puntos,
+                   que, nombre.c_str(), e.codigo, relorient_mensaje_estado(&e), m.n_fotos, m.n_puntos,
                    e.iteraciones, e.sigma0 * factor);
       if (e.codigo == 0 || e.codigo >= 10)
         std::fprintf(ctx.salida, ", worst point %s (%.6g)", nombre_punto(e.punto_peor).c_str(),

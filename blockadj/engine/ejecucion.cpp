@@ -61,7 +61,7 @@ bool registra(EstadoAjuste& e, void* bloque) { return addto_delete(e.memoria, bl
 bool registra_celda(EstadoAjuste& e, void** celda) { return addto_delete_ind(e.memoria, celda) == 0; }
 
 char16_t* ruta_en_carpeta(const NombresEjecucion& n, const char16_t* nombre) {
-  size_t nn = bvtexto::longitud16(nombre);
+  size_t nn = strlen16(nombre);
   auto* ruta = static_cast<char16_t*>(bv_malloc((n.n_carpeta + nn + 1) * sizeof(char16_t)));
   if (ruta == nullptr) return nullptr;
   std::memcpy(ruta, n.carpeta, n.n_carpeta * sizeof(char16_t));

@@ -45,6 +45,13 @@ bool log_detalle(const EstadoAjuste& e, uint32_t bits);
 // A registered block of `bytes` from the door; null when memory ran out
 // (the caller returns Fin::kMemoria).
 void* reserva(EstadoAjuste& e, size_t bytes);
+// A registered array of n elements of T (room for one when n is 0, so that a
+// count of zero never gives a null that reads as out of memory); null when
+// memory ran out.
+template <typename T>
+T* reserva_n(EstadoAjuste& e, size_t n) {
+  return static_cast<T*>(reserva(e, (n == 0 ? 1 : n) * sizeof(T)));
+}
 // Registers a block the run got elsewhere (a reader's); false when the list
 // could not grow (the block is then freed).
 bool registra(EstadoAjuste& e, void* bloque);
@@ -102,8 +109,6 @@ void valida_sigmas(SigmasApriori* s, int32_t sigma_foto_04, float factor_angular
 uint32_t cuenta_niveles(FuncionNiveles f, const float* limites);
 // Kind 2 with a latitude parameter near the pole or the equator takes its polar or Mercator form.
 void ajusta_tipo_sistema(Sistema* s);
-// Extension position and file-name start of a path (the output base-name rule).
-void posiciones_base(const char16_t* ruta, uint32_t* extension, uint32_t* inicio_nombre);
 // The run's file names (e.nombres) from the photographs path `ruta`, in one
 // registered block; false when memory ran out.
 bool deriva_nombres(EstadoAjuste& e, const char16_t* ruta);

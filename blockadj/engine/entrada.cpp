@@ -9,6 +9,7 @@
 #include "BVcrt.h"
 #include "ejecucion.h"
 #include "mensajes_ajuste.h"
+#include "partes_ruta.h"
 #include "readlib.h"
 #include "salidas.h"
 #include "sistemas.h"
@@ -67,26 +68,11 @@ void ajusta_tipo_sistema(Sistema* s) {
   }
 }
 
-void posiciones_base(const char16_t* ruta, uint32_t* extension, uint32_t* inicio_nombre) {
-  size_t n = bvtexto::longitud16(ruta);
-  size_t inicio = 0;
-  for (size_t i = 0; i < n; ++i)
-    if (ruta[i] == u'/' || ruta[i] == u'\\') inicio = i + 1;
-  size_t ext = n;
-  for (size_t i = n; i > inicio; --i) {
-    if (ruta[i - 1] == u'.') {
-      if (n - (i - 1) <= 4) ext = i - 1;
-      break;
-    }
-  }
-  *extension = static_cast<uint32_t>(ext);
-  *inicio_nombre = static_cast<uint32_t>(inicio);
-}
-
 bool deriva_nombres(EstadoAjuste& e, const char16_t* ruta) {
-  uint32_t extension = 0, inicio_nombre = 0;
-  posiciones_base(ruta, &extension, &inicio_nombre);
-  size_t n = bvtexto::longitud16(ruta);
+  size_t n = strlen16(ruta);
+  const bvruta::PartesRuta partes = bvruta::partes_ruta(std::u16string_view(ruta, n));
+  const uint32_t inicio_nombre = static_cast<uint32_t>(partes.nombre);
+  const uint32_t extension = static_cast<uint32_t>(partes.extension);
   // One block: folder, stem and extension, each with its terminator.
   auto* bloque = static_cast<char16_t*>(reserva(e, (n + 3) * sizeof(char16_t)));
   if (bloque == nullptr) return false;

@@ -4,6 +4,7 @@
 
 #include "BVcrt.h"
 #include "lectura.h"
+#include "partes_ruta.h"
 #include "sistemas.h"
 
 namespace blockadj {
@@ -48,7 +49,7 @@ Fin lee_aproximados(EstadoAjuste& e) {
 
   if ((d.marcas & (kMarcaCentros | kMarcaPuntos)) != (kMarcaCentros | kMarcaPuntos)) {
     auto t = mensaje_nuevo(e);
-    t.agrega(e.mensajes[36]).agrega(bvtexto::nombre_de_fichero(a.aproximados)).agrega(u"\n\n").agrega(e.mensajes[37]);
+    t.agrega(e.mensajes[36]).agrega(bvruta::nombre_de_fichero(a.aproximados)).agrega(u"\n\n").agrega(e.mensajes[37]);
     if (!(d.marcas & kMarcaCentros)) {
       t.agrega(u"-ccpp").agrega(e.mensajes[38]).agrega(e.mensajes[39]);
     } else {

@@ -10,6 +10,7 @@
 #include "arreglos_modelo.h"
 #include "bv_comun.h"
 #include "entrada.h"
+#include "estado_llamada.h"
 #include "orientacion_relativa.h"
 #include "par_fotos.h"
 #include "tabla_hash.h"
@@ -231,7 +232,7 @@ int32_t orienta_par(Modelo* modelo, EstadoAjuste* estado, Fotograma* f1, Fotogra
     if (!usada2[k] && !repetida2[k] && !rayo(f2->observaciones[k].punto, 1, k)) return termina(estado, kRelSinMemoria);
   // Fewer than five common points: the thresholds and statistics below divide
   // by n - 5, so such a pair has no orientation to report.
-  if (n < 5) return termina(estado, kRelDivergencia);
+  if (n < 5) return termina(estado, codigo_sin_conexion(estado, kRelCausaPocosComunes));
 
   // 4. Units of the principal distance.
   if (c1 != 1.0 || c2 != 1.0) {

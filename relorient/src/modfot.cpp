@@ -12,6 +12,7 @@
 #include "arreglos_modelo.h"
 #include "bv_comun.h"
 #include "entrada.h"
+#include "estado_llamada.h"
 #include "giros_3x3.h"
 #include "listas_modelo.h"
 #include "modelo_haces.h"
@@ -221,7 +222,7 @@ int32_t Adicion::desde_foto(double C[3], double R[9]) {
     if (!ptr.agrega(&g->observaciones[e->posicion].x) || !ptr.agrega(&f_->observaciones[k].x)) return kRelSinMemoria;
   }
   // Without observed model points photograph k has no depth to carry over.
-  if (zn == 0 || ptr.size() < 4) return kRelDivergencia;
+  if (zn == 0 || ptr.size() < 4) return codigo_sin_conexion(e_, kRelCausaPocosComunes);
   Hel2Dg hg;
   Hel2D h;
   Hel2Dg___ptr_dbl(&hg, ptr.datos(), ptr.size() / 2);
@@ -271,7 +272,7 @@ int32_t Adicion::aproxima(double C[3], double R[9]) {
     if (p >= 3) return desde_puntos(C, R) ? 0 : kRelSinMemoria;
     return desde_foto(C, R);
   }
-  if (p < 2 && m < 5) return kRelDivergencia;
+  if (p < 2 && m < 5) return codigo_sin_conexion(e_, kRelCausaPocosComunes);
   return desde_foto(C, R);
 }
 
@@ -439,8 +440,7 @@ int32_t Adicion::ejecuta() {
   if (local < 0) return local;
   if (local == 1) {
     ajusta_modelo(e_, m_, false);
-    if (e_->codigo == kRelSinMemoria || e_->codigo == kRelDivergencia || e_->codigo == kRelEntradaInvalida)
-      return e_->codigo;
+    if (restaura_modelos(e_->codigo)) return e_->codigo;
     if (e_->codigo != 0) e_->sigma0 = -e_->sigma0;
   }
   escala.devuelve_estadistica(e_, c0);
@@ -459,18 +459,8 @@ BV_EXPORT void modfot(EstadoAjuste* estado, Modelo* modelo, Fotograma* foto, uin
     estado->codigo = kRelEntradaInvalida;
     return;
   }
-  RespaldoModelo respaldo;
-  if (!respaldo.toma(*modelo)) {
-    estado->codigo = kRelSinMemoria;
-    return;
-  }
-  int32_t r;
-  {
+  ejecuta_con_respaldo(estado, {modelo}, [&] {
     Adicion a(estado, modelo, foto, limite_ajuste_global, modo, sigma);
-    r = a.ejecuta();
-  }  // the host's coordinates are restored here
-  if (r == kRelSinMemoria || r == kRelDivergencia || r == kRelEntradaInvalida) {
-    respaldo.restaura(modelo);
-    estado->codigo = r;
-  }
+    return a.ejecuta();  // the host's coordinates are restored as it goes out of scope
+  });
 }

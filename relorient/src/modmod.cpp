@@ -15,6 +15,7 @@
 #include "arreglos_modelo.h"
 #include "bv_comun.h"
 #include "entrada.h"
+#include "estado_llamada.h"
 #include "giros_3x3.h"
 #include "listas_modelo.h"
 #include "modelo_haces.h"
@@ -107,7 +108,7 @@ int32_t Union::fase1() {
     if (ve_otro(b_->fotos[j].foto, a_) && !comunes_.agrega(j)) return kRelSinMemoria;
   nb_ = comunes_.size() - na_;
   // Models that share nothing cannot be joined: nothing is changed.
-  if (na_ == 0 || nb_ == 0) return kRelDivergencia;
+  if (na_ == 0 || nb_ == 0) return codigo_sin_conexion(e_, kRelCausaNoConectado);
   const uint32_t T = ((n_ + 1) >> 1) + (n_ >> 2);
   if (a_->n_fotos > T && a_->n_fotos - na_ >= 2)
     clase_ = (b_->n_fotos > T && b_->n_fotos - nb_ >= 2) ? 2.0f : 1.5f;
@@ -603,7 +604,7 @@ int32_t Union::fase4() {
     }
     const uint32_t np = tr.size() / 6;
     // Fewer than two pairs define no similarity: the models cannot be joined.
-    if (np < 2) return kRelDivergencia;
+    if (np < 2) return codigo_sin_conexion(e_, kRelCausaPocosComunes);
     Hel2Dg g;
     Hel2Dg___g_dbl(&g, tr.datos(), 24, np);
     double z1 = 0, z2 = 0;
@@ -613,7 +614,7 @@ int32_t Union::fase4() {
     }
     de_2d(g, z1 / np, z2 / np);
   }
-  if (!(T.s > 0) || !std::isfinite(T.s)) return kRelDivergencia;
+  if (!(T.s > 0) || !std::isfinite(T.s)) return codigo_sin_conexion(e_, kRelCausaPocosComunes);
   T_ = T;
   auto a_modelo_a = [&](const double X[3], double out[3]) {  // c1 + (1/s) R^T (X - c2)
     double d[3] = {X[0] - T.c2[0], X[1] - T.c2[1], X[2] - T.c2[2]}, t[3];
@@ -819,7 +820,7 @@ int32_t Union::ajuste_union() {
   Arreglo<double> centros;
   Arreglo<float> residuos;
   if (nl == 0 || !fh.inicia(nl, 0) || !centros.inicia(3 * nl, 0) || !residuos.inicia(2 * obs.size(), 0))
-    return nl == 0 ? kRelDivergencia : kRelSinMemoria;
+    return nl == 0 ? codigo_sin_conexion(e_, kRelCausaNoConectado) : kRelSinMemoria;
   for (uint32_t i = 0; i < nl; ++i) carga_foto_haz(a_->fotos[fotos_l[i]], 0, rigido, &fh[i], &centros[3 * i]);
   auto* P = reinterpret_cast<double(*)[3]>(pts.datos());
   if (rigido) {
@@ -885,8 +886,7 @@ int32_t Union::ejecuta() {
   } else {
     ajusta_modelo(e_, a_, false);
   }
-  if (e_->codigo == kRelSinMemoria || e_->codigo == kRelDivergencia || e_->codigo == kRelEntradaInvalida)
-    return e_->codigo;
+  if (restaura_modelos(e_->codigo)) return e_->codigo;
   escala_.devuelve_estadistica(e_, c0_);
   return e_->codigo;
 }
@@ -903,19 +903,8 @@ BV_EXPORT void modmod(EstadoAjuste* estado, Modelo* a, Modelo* b, uint32_t n, in
     estado->codigo = kRelEntradaInvalida;
     return;
   }
-  RespaldoModelo ra, rb;
-  if (!ra.toma(*a) || !rb.toma(*b)) {
-    estado->codigo = kRelSinMemoria;
-    return;
-  }
-  int32_t r;
-  {
+  ejecuta_con_respaldo(estado, {a, b}, [&] {
     Union u(estado, a, b, n, metodo, sigma);
-    r = u.ejecuta();
-  }  // the host's coordinates are restored here
-  if (r == kRelSinMemoria || r == kRelDivergencia || r == kRelEntradaInvalida) {
-    ra.restaura(a);
-    rb.restaura(b);
-    estado->codigo = r;
-  }
+    return u.ejecuta();  // the host's coordinates are restored as it goes out of scope
+  });
 }

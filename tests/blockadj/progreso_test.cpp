@@ -160,6 +160,6 @@ TEST(Salidas, OutOfMemoryPrefixNeverOverrunsAFullBuffer) {
   buffer[kCapacidadMensaje - 1] = 0;  // a full buffer: 4095 units of text
   blockadj::termina(e, blockadj::Fin::kMemoria);
   EXPECT_EQ(u8(buffer.data()).rfind("Not enough memory for the adjustment\n\nZZZ", 0), 0u);
-  EXPECT_EQ(bvtexto::longitud16(buffer.data()), kCapacidadMensaje - 1);
+  EXPECT_EQ(strlen16(buffer.data()), kCapacidadMensaje - 1);
   for (size_t i = kCapacidadMensaje; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], u'Z');
 }

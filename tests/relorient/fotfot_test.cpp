@@ -134,6 +134,8 @@ TEST(Fotfot, FewerThanFiveCommonPointsIsCodeOne) {
   Resultado r;
   fotfot(&r.m, &r.e, s.foto(0), s.foto(1), 0, 0, 3e-6f, 0);
   EXPECT_EQ(r.e.codigo, 1);
+  EXPECT_EQ(r.e.iteraciones, kRelCausaPocosComunes);
+  EXPECT_STREQ(relorient_mensaje_estado(&r.e), "too few common points");
   EXPECT_EQ(r.m.fotos, nullptr);
 }
 

@@ -85,6 +85,7 @@ TEST(Modfot, TooFewCommonPointsLeavesModelAsOnEntry) {
   auto antes = copia_obs(s);
   modfot(&e, &b.m, s.foto(2), 100, 0, nullptr, 3e-6f);
   EXPECT_EQ(e.codigo, 1);
+  EXPECT_STREQ(relorient_mensaje_estado(&e), "too few common points");
   EXPECT_EQ(compara_modelo(b.m, copia), "");
   auto despues = copia_obs(s);
   EXPECT_EQ(std::memcmp(antes.data(), despues.data(), antes.size() * sizeof(ObservacionImagen)), 0);

@@ -15,11 +15,6 @@ constexpr uint32_t kMinimoPuntos = 3;   // fewer active points cannot carry a bl
 constexpr uint32_t kMinimoFoto = 3;     // a photograph with fewer observations is not resected
 constexpr uint32_t kTotalFijo = 7;      // known coordinates that fix a 7-parameter datum
 
-template <typename T>
-T* reserva_n(EstadoAjuste& e, size_t n) {
-  return static_cast<T*>(reserva(e, (n == 0 ? 1 : n) * sizeof(T)));
-}
-
 // Removes the entries whose `quita` byte is set; lowers `acumulado` alike.
 uint32_t compacta(ObservacionTabla* obs, uint32_t n, uint32_t* acumulado, uint32_t n_centros, const uint8_t* quita) {
   uint32_t j = 0, c = 0;

@@ -23,11 +23,6 @@ constexpr uint8_t kTipoTotal = 7;          // X, Y and Z control
 constexpr uint8_t kApartado = 0x80;        // flags bit: no photograph of that name
 constexpr uint32_t kMaxGruposQuitados = 50;  // above it the set array is shrunk
 
-template <typename T>
-T* reserva_n(EstadoAjuste& e, size_t n) {
-  return static_cast<T*>(reserva(e, (n == 0 ? 1 : n) * sizeof(T)));
-}
-
 // Temporary name table that frees itself.
 struct Tabla {
   TablaNombres t{};

@@ -25,11 +25,6 @@ constexpr uint32_t kVacio = 0x80000000u;      // reference index of an unused li
 constexpr double kPlanoRelativo = 1e-12;      // det / trace^2 below it: the height points lie on one line
 constexpr uint32_t kCentro = sizeof(RegistroCentro), kPunto = sizeof(RegistroPunto), kNav = sizeof(ObservacionGPS);
 
-template <typename T>
-T* reserva_n(EstadoAjuste& e, size_t n) {
-  return static_cast<T*>(reserva(e, (n == 0 ? 1 : n) * sizeof(T)));
-}
-
 // One list of reference pairs: ptrs[2i] the model record's X, ptrs[2i+1] the reference's.
 struct ListaPares {
   double** ptrs = nullptr;

@@ -9,9 +9,6 @@
 
 namespace bvtexto {
 
-// Number of units before the terminator (0 for null).
-size_t longitud16(const char16_t* s);
-
 // A text being built in a caller buffer of `capacidad` units, terminator included.
 // Texts that do not fit are cut (never in the middle of a surrogate pair).
 class TextoAcotado {
@@ -106,8 +103,5 @@ void codifica_utf8(std::u16string_view s, F&& emite) {
     }
   }
 }
-
-// The part of a path after its last '/' or '\\' (the whole path without one).
-std::u16string_view nombre_de_fichero(std::u16string_view ruta);
 
 }  // namespace bvtexto
