@@ -14,7 +14,7 @@ EstadoAjuste& estado_modulo() {
   return e;
 }
 
-void pon_mensaje(EstadoAjuste& e, int n) { mensaje_nuevo(e).agrega(mensaje(e.idioma, n)); }
+void pon_mensaje(EstadoAjuste& e, NumeroMensaje n) { mensaje_nuevo(e).agrega(mensaje(e.idioma, n)); }
 
 bvtexto::TextoAcotado mensaje_actual(EstadoAjuste& e) {
   return bvtexto::TextoAcotado::continua(e.argumentos.mensaje, kCapacidadMensaje);

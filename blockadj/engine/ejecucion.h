@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "estado_ajuste.h"
+#include "mensajes_ajuste.h"
 #include "texto_acotado.h"
 
 namespace blockadj {
@@ -16,7 +17,7 @@ namespace blockadj {
 // readers write into e.texto_lector, and the input phase takes their text over
 // (lectura.h).
 // buffer := message n.
-void pon_mensaje(EstadoAjuste& e, int n);
+void pon_mensaje(EstadoAjuste& e, NumeroMensaje n);
 // The buffer's current text, to extend (bounded).
 bvtexto::TextoAcotado mensaje_actual(EstadoAjuste& e);
 // A fresh text in the buffer (bounded).

@@ -114,7 +114,7 @@ Fin entrada(EstadoAjuste& e) {
   e.detalle_log = e.log ? a.detalle_log : 0;
   log_texto(e, kBanner);
   // 4.
-  pon_mensaje(e, 0);
+  pon_mensaje(e, kMensajeErrorInterno);
   readlib_set_globals(e.idioma, e.texto_lector, static_cast<uint32_t>(kCapacidadMensaje));
   // 5.
   e.opciones = a.opciones | kOpcionSiempre;
@@ -146,7 +146,7 @@ Fin entrada(EstadoAjuste& e) {
   // 12. The run's file names, from the photographs path.
   if (!deriva_nombres(e, a.fotogramas)) return Fin::kMemoria;
   // 13.
-  progreso(e, e.mensajes[1]);
+  progreso(e, e.mensajes[kMensajeLeyendoFicheros]);
   // 14.
   if (log_detalle(e, kLogFicheros)) {
     log_texto(e, "\nLeyendo el fichero de fotogramas ");

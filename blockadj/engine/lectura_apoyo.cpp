@@ -63,7 +63,7 @@ Fin lee_apoyo(EstadoAjuste& e) {
   ok = registra(e, d.pool) && ok;
   ok = registra_celda(e, reinterpret_cast<void**>(&d.precisiones.datos)) && ok;
   if (!ok) return Fin::kMemoria;
-  Fin f = resultado_lector(e, r, 47, 48, a.apoyo, kAjusteApoyo);
+  Fin f = resultado_lector(e, r, kMensajeErrorApoyo, kMensajeTipoApoyo, a.apoyo, kAjusteApoyo);
   if (f != Fin::kSigue) return f;
   RegistroPunto* p = d.puntos.datos;
   for (uint32_t i = 0; i < d.puntos.n; ++i) p[i].nombre.resolve(d.pool);
@@ -114,15 +114,15 @@ Fin lee_apoyo(EstadoAjuste& e) {
     if (sin_memoria) return Fin::kMemoria;
     if (repetidos == 1) {
       auto m = mensaje_nuevo(e);
-      m.agrega(e.mensajes[11]);
+      m.agrega(e.mensajes[kMensajeElPuntoDeApoyo]);
       agrega_nombre(m, primero);
-      m.agrega(e.mensajes[3]);
+      m.agrega(e.mensajes[kMensajeRepetido]);
       return error_datos(e, kAjusteApoyo);
     }
     if (repetidos > 1) {
       lista.cierra();
       auto m = mensaje_nuevo(e);
-      m.agrega(e.mensajes[30]).agrega(e.mensajes[31]);
+      m.agrega(e.mensajes[kMensajeApoyoRepetidoVarios]).agrega(e.mensajes[kMensajeFicheroApoyoRepetido]);
       if (lista.fallo) m.agrega(kNoEscrito[e.idioma]).agrega(lista.ruta);  // never claim a list that is not there
       return error_datos(e, kAjusteApoyo);
     }

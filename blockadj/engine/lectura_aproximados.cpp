@@ -44,16 +44,16 @@ Fin lee_aproximados(EstadoAjuste& e) {
   ok = registra(e, d.pool_grupos) && ok;
   ok = registra(e, d.camara) && ok;
   if (!ok) return Fin::kMemoria;
-  Fin f = resultado_lector(e, r, 45, 46, a.aproximados, kAjusteAproximados);
+  Fin f = resultado_lector(e, r, kMensajeErrorAproximados, kMensajeTipoAproximados, a.aproximados, kAjusteAproximados);
   if (f != Fin::kSigue) return f;
 
   if ((d.marcas & (kMarcaCentros | kMarcaPuntos)) != (kMarcaCentros | kMarcaPuntos)) {
     auto t = mensaje_nuevo(e);
-    t.agrega(e.mensajes[36]).agrega(bvruta::nombre_de_fichero(a.aproximados)).agrega(u"\n\n").agrega(e.mensajes[37]);
+    t.agrega(e.mensajes[kMensajeErrorAproximadosMarcas]).agrega(bvruta::nombre_de_fichero(a.aproximados)).agrega(u"\n\n").agrega(e.mensajes[kMensajeLaClave]);
     if (!(d.marcas & kMarcaCentros)) {
-      t.agrega(u"-ccpp").agrega(e.mensajes[38]).agrega(e.mensajes[39]);
+      t.agrega(u"-ccpp").agrega(e.mensajes[kMensajeQueMarcaElInicio]).agrega(e.mensajes[kMensajeDeLosCentros]);
     } else {
-      t.agrega(u"-pp").agrega(e.mensajes[38]).agrega(e.mensajes[40]);
+      t.agrega(u"-pp").agrega(e.mensajes[kMensajeQueMarcaElInicio]).agrega(e.mensajes[kMensajeDeLosPuntos]);
     }
     return error_datos(e, kAjusteAproximados);
   }
@@ -85,18 +85,18 @@ Fin lee_aproximados(EstadoAjuste& e) {
     return Fin::kMemoria;
   if (rep != nullptr) {
     auto t = mensaje_nuevo(e);
-    t.agrega(e.mensajes[8]);
+    t.agrega(e.mensajes[kMensajeElCentro]);
     agrega_nombre(t, rep);
-    t.agrega(e.mensajes[3]);
+    t.agrega(e.mensajes[kMensajeRepetido]);
     return error_datos(e, kAjusteAproximados);
   }
   if (!primer_repetido(d.puntos.datos, d.puntos.n, [](const RegistroPunto& p) { return p.tipo != 0; }, &rep))
     return Fin::kMemoria;
   if (rep != nullptr) {
     auto t = mensaje_nuevo(e);
-    t.agrega(e.mensajes[9]);
+    t.agrega(e.mensajes[kMensajeElPunto]);
     agrega_nombre(t, rep);
-    t.agrega(e.mensajes[10]);
+    t.agrega(e.mensajes[kMensajeRepetidoEnAproximados]);
     return error_datos(e, kAjusteAproximados);
   }
   return Fin::kSigue;

@@ -90,7 +90,7 @@ Fin lee_camara(EstadoAjuste& e) {
     for (float*& t : dc.camara.terminos)
       if (!registra(e, t)) ok = false, t = nullptr;
     if (!ok) return Fin::kMemoria;
-    Fin f = resultado_lector(e, r, 43, 44, a.camara, kAjusteCamara);
+    Fin f = resultado_lector(e, r, kMensajeErrorCamara, kMensajeTipoCamara, a.camara, kAjusteCamara);
     if (f != Fin::kSigue) return f;
 
     // Extents of the measurements of the active photographs (all of them when
@@ -122,13 +122,13 @@ Fin lee_camara(EstadoAjuste& e) {
     e.registro.palabras[0] = flags;
     if (flags & 8) {
       auto t = mensaje_nuevo(e);
-      t.agrega(e.mensajes[4]);
+      t.agrega(e.mensajes[kMensajeCamaraNoCorresponde]);
       if (flags & 2) {
-        t.agrega(e.mensajes[5]);
+        t.agrega(e.mensajes[kMensajeAreaMuyPequena]);
       } else if (flags & 4) {
-        t.agrega(e.mensajes[6]);
+        t.agrega(e.mensajes[kMensajeAreaMuyGrande]);
       }
-      t.agrega(e.mensajes[7]);
+      t.agrega(e.mensajes[kMensajeConfusionUnidades]);
       return error_datos(e, kAjusteCamaraNoEncaja);
     }
     if (flags >= 2) dc.camara.marcas &= ~kCamaraTerminos;  // the distortion terms are not applied

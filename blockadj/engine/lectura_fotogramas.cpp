@@ -47,7 +47,7 @@ Fin lee_fotogramas(EstadoAjuste& e) {
   if (!registra_celda(e, reinterpret_cast<void**>(&d.factores))) ok = false;
   if (!ok) return Fin::kMemoria;
 
-  Fin f = resultado_lector(e, r, 41, 42, a.fotogramas, kAjusteFotogramas);
+  Fin f = resultado_lector(e, r, kMensajeErrorFotogramas, kMensajeTipoFotogramas, a.fotogramas, kAjusteFotogramas);
   if (f != Fin::kSigue) return f;
 
   for (uint32_t i = 0; i < d.n_fotos; ++i) d.fotos[i].nombre.resolve(d.pool_fotos);
@@ -66,9 +66,9 @@ Fin lee_fotogramas(EstadoAjuste& e) {
   if (busca_nombre_repetido(&rep, d.fotos, sizeof(Fotograma), d.n_fotos) != 0) return Fin::kMemoria;
   if (rep != nullptr) {
     auto t = mensaje_nuevo(e);
-    t.agrega(e.mensajes[2]);
+    t.agrega(e.mensajes[kMensajeElFotograma]);
     agrega_nombre(t, rep);
-    t.agrega(e.mensajes[3]);
+    t.agrega(e.mensajes[kMensajeRepetido]);
     return error_datos(e, kAjusteFotogramas);
   }
 
@@ -96,11 +96,11 @@ Fin lee_fotogramas(EstadoAjuste& e) {
       if (ultima[p] == i) {
         bv_free(ultima);
         auto t = mensaje_nuevo(e);
-        t.agrega(e.mensajes[34]);
+        t.agrega(e.mensajes[kMensajeEnElFotograma]);
         agrega_nombre(t, foto.nombre.nombre);
-        t.agrega(e.mensajes[35]);
+        t.agrega(e.mensajes[kMensajeElPuntoDelFotograma]);
         agrega_nombre(t, d.pool_puntos + d.offsets_puntos[p]);
-        t.agrega(e.mensajes[3]);
+        t.agrega(e.mensajes[kMensajeRepetido]);
         return error_datos(e, kAjusteFotogramas);
       }
       ultima[p] = i;

@@ -70,7 +70,7 @@ Fin lee_gps(EstadoAjuste& e) {
   if (!ok) d.tabla.datos = nullptr;
   ok = registra(e, d.pool) && ok;
   if (!ok) return Fin::kMemoria;
-  Fin f = resultado_lector(e, r, 49, 50, a.gps, kAjusteGPS);
+  Fin f = resultado_lector(e, r, kMensajeErrorGps, kMensajeTipoGps, a.gps, kAjusteGPS);
   if (f != Fin::kSigue) return f;
   GrupoNAV* g = d.grupos.datos;
   ObservacionGPS* o = d.observaciones.datos;
@@ -81,7 +81,7 @@ Fin lee_gps(EstadoAjuste& e) {
   for (uint32_t i = 0; i < d.grupos.n; ++i) suma += g[i].n_observaciones;
   if (suma != d.observaciones.n || d.tabla.n != d.grupos.n) {
     auto t = mensaje_nuevo(e);
-    t.agrega(e.mensajes[49]).agrega(kCuentasIncoherentes[e.idioma]);
+    t.agrega(e.mensajes[kMensajeErrorGps]).agrega(kCuentasIncoherentes[e.idioma]);
     return error_datos(e, kAjusteGPS);
   }
 
@@ -107,9 +107,9 @@ Fin lee_gps(EstadoAjuste& e) {
   if (busca_nombre_repetido(&rep, o, sizeof(ObservacionGPS), d.observaciones.n) != 0) return Fin::kMemoria;
   if (rep != nullptr) {
     auto t = mensaje_nuevo(e);
-    t.agrega(e.mensajes[12]);
+    t.agrega(e.mensajes[kMensajeElCentroGps]);
     agrega_nombre(t, rep);
-    t.agrega(e.mensajes[3]);
+    t.agrega(e.mensajes[kMensajeRepetido]);
     return error_datos(e, kAjusteGPS);
   }
 

@@ -54,10 +54,10 @@ int32_t termina(EstadoAjuste& e, Fin fin) {
     case Fin::kMemoria:
       if (texto_mensaje(e) != nullptr) {
         if (texto_mensaje(e)[0] == 0) {
-          pon_mensaje(e, 28);
+          pon_mensaje(e, kMensajeSinMemoria);
         } else {
           // m 28 + "\n\n" + the text already there, built at once so that a full buffer cuts the tail.
-          std::u16string_view m28 = mensaje(e.idioma, 28);
+          std::u16string_view m28 = mensaje(e.idioma, kMensajeSinMemoria);
           char16_t prefijo[128];
           size_t n = 0;
           for (char16_t u : m28)
@@ -78,7 +78,7 @@ int32_t termina(EstadoAjuste& e, Fin fin) {
     case Fin::kDesconocido:
     case Fin::kSigue:
     default:
-      pon_mensaje(e, 29);
+      pon_mensaje(e, kMensajeErrorDesconocido);
       log_texto(e, "\nPrograma 'blockadj' abortado por un error desconocido\n");
       e.estado = kAjusteDesconocido;
       break;
@@ -96,10 +96,10 @@ int32_t termina_bien(EstadoAjuste& e) {
   for (int w = 3; w <= 35; ++w)
     if (e.registro.palabras[w] != 0) limpio = false;
   if (limpio) {
-    pon_mensaje(e, 27);
+    pon_mensaje(e, kMensajeCalculoTerminado);
     e.estado = kAjusteBien;
   } else {
-    pon_mensaje(e, 32);
+    pon_mensaje(e, kMensajeErrorEscrituraSalida);
     e.estado = kAjusteConErroresSalida;
   }
   if (e.log != nullptr) {

@@ -16,7 +16,7 @@ std::atomic<bool> g_en_curso{false};
 std::atomic<const char16_t*> g_buffer_en_curso{nullptr};
 
 int32_t rechaza(char16_t* mensaje, int32_t idioma) {
-  if (mensaje != nullptr) bvtexto::TextoAcotado(mensaje, kCapacidadMensaje).agrega(blockadj::mensaje(idioma, 0));
+  if (mensaje != nullptr) bvtexto::TextoAcotado(mensaje, kCapacidadMensaje).agrega(blockadj::mensaje(idioma, blockadj::kMensajeErrorInterno));
   return kAjusteDesconocido;
 }
 

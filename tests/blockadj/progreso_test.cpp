@@ -123,7 +123,7 @@ TEST(Salidas, UserAbortLeavesAnEmptyTextAndTheStageName) {
   SetupFormatter(&s);
   e.log = &s;
   e.marca_conjunto = &e.marca_conjunto;
-  blockadj::pon_mensaje(e, 0);
+  blockadj::pon_mensaje(e, blockadj::kMensajeErrorInterno);
   EXPECT_EQ(blockadj::termina(e, blockadj::aborto_usuario(e, u"aj_bloque")), kAjusteAbortado);
   EXPECT_EQ(buffer[0], 0);
   EXPECT_EQ(buffer[1], 0);
@@ -144,7 +144,7 @@ TEST(Salidas, OutOfMemoryAndUnknownErrorTexts) {
     e.idioma = 1;
     e.memoria = get_new_plist();
     e.marca_conjunto = &e.marca_conjunto;
-    blockadj::pon_mensaje(e, 0);
+    blockadj::pon_mensaje(e, blockadj::kMensajeErrorInterno);
     EXPECT_EQ(blockadj::termina(e, fin), estado);
     EXPECT_EQ(u8(buffer), texto);
   }

@@ -183,7 +183,7 @@ Fin tablas_de_observaciones(EstadoAjuste& e) {
   d.cuentas.fotos = fotos;
   for (uint32_t p = 0; p < np; ++p) d.cuentas.puntos += m.puntos[p].tipo != 0;
   if (d.cuentas.puntos < kMinimoPuntos) {
-    pon_mensaje(e, 17);
+    pon_mensaje(e, kMensajeGeometriaInsuficiente);
     return error_datos(e, kAjustePocosPuntos);
   }
   return Fin::kSigue;
@@ -380,7 +380,7 @@ Fin fase_datum(EstadoAjuste& e) {
     case Datum::kFijo:
       break;
     case Datum::kNoDeterminable:
-      pon_mensaje(e, 18);
+      pon_mensaje(e, kMensajeMenosDeTresConocidos);
       return error_datos(e, kAjusteDatum);
     case Datum::kLibre:
       log_texto(e, "No hay puntos de apoyo ni datos gps, se calcula el ajuste libre\n");

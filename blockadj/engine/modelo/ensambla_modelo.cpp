@@ -132,7 +132,7 @@ Fin empareja_fotogramas(EstadoAjuste& e, RegistroCentro** centros, uint32_t* n) 
   m.centros_apartados = apartados;
   *n = ac.n - apartados;
   if (*n == 0) {
-    pon_mensaje(e, 13);
+    pon_mensaje(e, kMensajeNadaQueCalcular);
     return error_datos(e, kAjusteSinCentros);
   }
   *centros = reserva_n<RegistroCentro>(e, *n);

@@ -210,9 +210,9 @@ bool referencia_plana(const Contexto& c, const Sistema& s) {
 
 void mensaje_no_finito(EstadoAjuste& e, const char* nombre) {
   bvtexto::TextoAcotado t = mensaje_nuevo(e);
-  t.agrega(e.mensajes[15]);
+  t.agrega(e.mensajes[kMensajeLasCoordenadas]);
   agrega_nombre(t, nombre);
-  t.agrega(e.mensajes[16]);
+  t.agrega(e.mensajes[kMensajeFueraDeLaTierra]);
 }
 
 // The model's X, Y, Z of a pair transformed as the preliminary estimate says (mode 1).
@@ -512,7 +512,7 @@ Fin fase_sistema_interno(EstadoAjuste& e) {
   // 7. First datum check.
   if (si.P == 0 || si.H == 0 || si.K <= 6) {
     if (!(e.opciones & kOpcionDatumLibre)) {
-      pon_mensaje(e, 14);
+      pon_mensaje(e, kMensajeApoyoInsuficiente);
       return error_datos(e, kAjusteDatum);
     }
     if (si.P < 2) {
@@ -544,7 +544,7 @@ Fin transforma_a_sistema_usuario(EstadoAjuste& e) {
   if (e.modelo.sistema_interno.epocas != nullptr && e.modelo.sistema_interno.n_epocas > 0)
     r |= proy___XYZlocal(1, &e.modelo.sistema_interno.epocas[0].X, kCentro, e.modelo.sistema_interno.n_epocas, s);
   if (r != 0) {
-    pon_mensaje(e, 26);
+    pon_mensaje(e, kMensajePuntosFueraDeLaTierra);
     return error_datos(e, kAjusteFueraDeLaTierra);
   }
   return Fin::kSigue;
