@@ -96,7 +96,7 @@ int ejecuta_orient(const Contexto& ctx, int argc, char** argv) {
     FotoOrient& f = fotos[i];
     f.nombre = pool_fotos + g.nombre.offset();
     for (uint32_t k = 0; k < g.n_observaciones; ++k)
-      if (g.observaciones[k].tipo == 3) f.obs.push_back(g.observaciones[k]);
+      if (g.observaciones[k].tipo == kObservacionXY) f.obs.push_back(g.observaciones[k]);
     f.f.distancia_principal = g.distancia_principal;
     f.f.activo = g.activo;
     f.f.observaciones = f.obs.data();

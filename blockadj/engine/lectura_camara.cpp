@@ -102,7 +102,7 @@ Fin lee_camara(EstadoAjuste& e) {
         if (pasada == 0 && !foto.activo) continue;
         for (uint32_t j = 0; j < foto.n_observaciones; ++j) {
           const ObservacionImagen& o = foto.observaciones[j];
-          if (o.tipo != 3) continue;
+          if (o.tipo != kObservacionXY) continue;
           float x = static_cast<float>(o.x), y = static_cast<float>(o.y);
           ext[0] = std::fmin(ext[0], x);
           ext[1] = std::fmax(ext[1], x);

@@ -25,6 +25,12 @@ namespace relorient {
 
 namespace {
 
+// The 2-D approximation corrects the depth only for a scale outside
+// (kEscalaSinAltura, kEscalaCasiUnoMax); its lower bound is prescribed as
+// 0.969, one thousandth above the band that rounds a scale to 1.
+constexpr double kEscalaSinAltura = 0.969;
+
+
 constexpr uint32_t kSinComprobaciones = 0xFFFFFFF7u;  // -9: no per-point checks in the pair orientation
 constexpr float kCalidadComun = 2.0f;
 // Scale ratios (squared) outside [0.77, 1.3) mark a model point as suspect.
@@ -185,7 +191,7 @@ bool Adicion::desde_puntos(double C[3], double R[9]) {
   Hel2Dg___ptr_dbl(&g, ptr.datos(), p);
   Hel2D___Hel2Dg_dbl(&h, &g);
   double s = h.s;
-  if (s > 0.968 && s < 1.032) s = 1;
+  if (s > kEscalaCasiUnoMin && s < kEscalaCasiUnoMax) s = 1;
   C[0] = h.t[0];
   C[1] = h.t[1];
   double zm;
@@ -228,7 +234,7 @@ int32_t Adicion::desde_foto(double C[3], double R[9]) {
   Hel2Dg___ptr_dbl(&hg, ptr.datos(), ptr.size() / 2);
   Hel2D___Hel2Dg_dbl(&h, &hg);
   double d = fk.Z - zsum / zn;
-  double dz = (h.s > 1.032 || h.s < 0.969) ? (1 / h.s - 1) * d : 0;
+  double dz = (h.s > kEscalaCasiUnoMax || h.s < kEscalaSinAltura) ? (1 / h.s - 1) * d : 0;
   double v[3] = {d * h.t[0], d * h.t[1], dz}, w[3];
   traspuesta_por(fk.R, v, w);
   for (int i = 0; i < 3; ++i) C[i] = (&fk.X)[i] + w[i];
@@ -421,7 +427,7 @@ int32_t Adicion::ejecuta() {
   const double c0 = m_->fotos[0].foto->distancia_principal;
   s_ = static_cast<float>(sigma_ / c0);
   s2_ = s_ * s_;
-  w_ = 20000.0f * s2_;
+  w_ = kFactorCalidadMinima * s2_;
 
   if (int32_t r = clasifica(); r != 0) return r;
   double C[3], R[9];

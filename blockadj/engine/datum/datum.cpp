@@ -141,7 +141,7 @@ Fin tablas_de_observaciones(EstadoAjuste& e) {
     const Fotograma& f = *m.centros[c].nombre.foto;
     for (uint32_t k = 0; k < f.n_observaciones; ++k) {
       const ObservacionImagen& o = f.observaciones[k];
-      if (o.tipo != 3 || o.punto >= e.fotogramas.n_puntos) continue;
+      if (o.tipo != kObservacionXY || o.punto >= e.fotogramas.n_puntos) continue;
       uint32_t p = m.puntosf_a_PuntosM[o.punto];
       if (p == kNinguno || m.puntos[p].tipo == 0) continue;
       d.observaciones[n++] = {p, d.PuntosM_a_puntosA[p], c, k};

@@ -46,7 +46,7 @@ Fin prepara_extension_y_autocalibracion(EstadoAjuste& e) {
     if (!f.activo) continue;
     for (uint32_t k = 0; k < f.n_observaciones; ++k) {
       const ObservacionImagen& o = f.observaciones[k];
-      if (o.tipo != 3) continue;
+      if (o.tipo != kObservacionXY) continue;
       float x = static_cast<float>(o.x), y = static_cast<float>(o.y);
       if (x < ext[0]) ext[0] = x;
       if (x > ext[1]) ext[1] = x;

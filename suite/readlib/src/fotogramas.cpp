@@ -59,7 +59,7 @@ struct Lectura {
     bool hay_y = !no_dado(t[primero + 2]);
     o.x = hay_x ? numero(l, t[primero + 1]) : 0.0;
     o.y = hay_y ? numero(l, t[primero + 2]) : 0.0;
-    o.tipo = static_cast<uint8_t>((hay_x ? 1 : 0) | (hay_y ? 2 : 0));
+    o.tipo = static_cast<uint8_t>((hay_x ? kObservacionX : 0) | (hay_y ? kObservacionY : 0));
     size_t i = primero + 3;
     if (marcado) {
       while (i < t.size()) {
