@@ -1,17 +1,21 @@
 // `belvane adjust`: the bundle block adjustment of the block a job file
-// describes (examples/bloque/bloque.ini is one). Reads the job, fills the
-// host records of mainabsoluta, runs it through ejecuta_trabajo (progress,
-// Ctrl-C, message buffer) and reports its outcome.
+// describes (examples/bloque/bloque.ini is one; docs/formats/trabajo.md lists
+// every key). Reads the job, fills the host records of mainabsoluta, runs it
+// through ejecuta_trabajo (progress, Ctrl-C, message buffer) and reports its
+// outcome.
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "BVcrt.h"
 #include "blockadj.h"
 #include "host_comandos.h"
 #include "opciones.h"
+#include "salida_trabajo.h"
 
 namespace host {
 namespace {
@@ -20,19 +24,37 @@ namespace {
 struct Trabajo {
   std::map<std::string, std::string> claves;
   std::filesystem::path carpeta;
+  std::string ruta;
 };
 
+// Every key a job may hold. The values are checked where they are read
+// (Lectura below); an unknown key is an error, so that a misspelt option
+// never silently falls back to its default.
 const char* const kClaves[] = {
-    "fotogramas", "camara", "aproximados", "apoyo", "gps", "unidad_angular", "sigma_foto",
-    "sigma_apoyo_planimetrico", "sigma_apoyo_altimetrico", "sigma_gps_planimetrico", "sigma_gps_altimetrico",
-    "sigma_ins_omega_phi", "sigma_ins_kappa", "tipo_gps", "tipo_ins", "copias", "modo", "log", "detalle_log",
+    // input files and their reading
+    "fotogramas", "camara", "aproximados", "apoyo", "gps", "unidad_angular", "copias", "log", "detalle_log",
     "formato_fotogramas", "formato_aproximados", "formato_apoyo", "formato_gps", "tipo_camara", "opcion_gps",
+    // a-priori standard deviations
+    "sigma_foto", "sigma_apoyo_planimetrico", "sigma_apoyo_altimetrico", "sigma_gps_planimetrico",
+    "sigma_gps_altimetrico", "sigma_ins_omega_phi", "sigma_ins_kappa", "sigma_foto_automatica",
+    // GPS/INS
+    "tipo_gps", "tipo_ins", "gps_un_grupo", "ins_un_grupo", "giro_ejes", "epocas_navegacion", "epocas_residuos",
+    // control and datum
+    "apoyo_ponderado", "conserva_centros", "datum_libre",
+    // estimator
+    "estimador", "peso_comun_foto", "peso_comun_apoyo", "densidad_foto", "densidad_apoyo", "densidad_gps",
+    "densidad_ins", "peso_foto", "peso_apoyo", "peso_gps", "peso_ins",
+    // self-calibration
+    "autocalibracion", "autocal_focal", "autocal_punto_principal", "autocal_radial", "autocal_terminos_radiales",
+    "autocal_terminos_rotacionales", "autocal_forma_general", "autocal_terminos_a", "autocal_terminos_b",
+    // solver and run
+    "tope_niveles_estructura", "tope_niveles_factorizacion", "tope_niveles_inversa", "niveles_residuos", "modo",
 };
 
 bool clave_conocida(const std::string& k) {
   for (const char* c : kClaves)
     if (k == c) return true;
-  return false;
+  return clave_de_salida(k);
 }
 
 std::string recorta(const std::string& s) {
@@ -49,6 +71,7 @@ bool lee_trabajo(const std::string& ruta, Trabajo& t, std::string& error) {
     return false;
   }
   t.carpeta = std::filesystem::path(ruta).parent_path();
+  t.ruta = ruta;
   std::string linea;
   int n = 0;
   while (std::getline(f, linea)) {
@@ -63,17 +86,27 @@ bool lee_trabajo(const std::string& ruta, Trabajo& t, std::string& error) {
       error = ruta + ", line " + std::to_string(n) + ": unknown or malformed line";
       return false;
     }
+    if (t.claves.count(k)) {
+      error = ruta + ", line " + std::to_string(n) + ": " + k + " given twice";
+      return false;
+    }
     t.claves[k] = recorta(linea.substr(igual + 1));
   }
   return true;
 }
 
+// Reads the values of a job; the first invalid value leaves its message in
+// `error` (the key, what it accepts and the job file), later ones are ignored.
 struct Lectura {
   const Trabajo& t;
   std::string error;
+
   const std::string* valor(const char* k) const {
     auto it = t.claves.find(k);
     return it == t.claves.end() ? nullptr : &it->second;
+  }
+  void falla(const char* k, const std::string& acepta) {
+    if (error.empty()) error = t.ruta + ": " + k + " = " + *valor(k) + ": " + acepta;
   }
   std::u16string ruta(const char* k) const {
     const std::string* v = valor(k);
@@ -82,29 +115,133 @@ struct Lectura {
     if (p.is_relative()) p = t.carpeta / p;
     return utf16_de_utf8(p.string().c_str());
   }
-  // A number; NAN when not given (the run takes its automatic value).
-  float numero(const char* k) {
+  bool real(const std::string& s, double& d) const {
+    const char* p = s.c_str();
+    d = vfdouble___str8(&p);
+    return *p == '\0' && !s.empty() && std::isfinite(d);
+  }
+  // An a-priori standard deviation: a positive number, or "auto" (the run's
+  // automatic value). Not given: automatic.
+  float sigma(const char* k) {
     const std::string* v = valor(k);
-    if (v == nullptr) return NAN;
-    const char* p = v->c_str();
-    double d = vfdouble___str8(&p);
-    if (*p != '\0' || std::isnan(d)) error = std::string("invalid number for ") + k + ": " + *v;
+    if (v == nullptr || *v == "auto") return -1.0f;
+    double d;
+    if (!real(*v, d) || !(d > 0) || d > 3.0e38) {
+      falla(k, "a positive number or auto expected");
+      return -1.0f;
+    }
     return static_cast<float>(d);
   }
-  int32_t entero(const char* k, int32_t defecto) {
+  int32_t entero(const char* k, int32_t defecto, int64_t minimo, int64_t maximo) {
     const std::string* v = valor(k);
     if (v == nullptr) return defecto;
     try {
       size_t usados = 0;
-      long n = std::stol(*v, &usados);
-      if (usados != v->size()) throw 0;
+      long long n = std::stoll(*v, &usados);
+      if (usados != v->size() || n < minimo || n > maximo) throw 0;
       return static_cast<int32_t>(n);
     } catch (...) {
-      error = std::string("invalid integer for ") + k + ": " + *v;
+      falla(k, "an integer from " + std::to_string(minimo) + " to " + std::to_string(maximo) + " expected");
       return defecto;
     }
   }
+  // One word of a list; returns its index, or `defecto` when the key is absent.
+  int palabra(const char* k, std::initializer_list<const char*> opciones, int defecto) {
+    const std::string* v = valor(k);
+    if (v == nullptr) return defecto;
+    int i = 0;
+    std::string lista;
+    for (const char* o : opciones) {
+      if (*v == o) return i;
+      lista += (i++ ? ", " : "") + std::string(o);
+    }
+    falla(k, "one of " + lista + " expected");
+    return defecto;
+  }
+  bool si_no(const char* k, bool defecto) { return palabra(k, {"no", "si"}, defecto ? 1 : 0) == 1; }
+  // A comma-separated list of term numbers 1..n as a bit mask (bit k-1 = term k).
+  uint32_t terminos(const char* k, int n) {
+    const std::string* v = valor(k);
+    if (v == nullptr) return 0;
+    uint32_t m = 0;
+    size_t i = 0;
+    while (i <= v->size()) {
+      size_t j = v->find(',', i);
+      if (j == std::string::npos) j = v->size();
+      std::string s = recorta(v->substr(i, j - i));
+      char* fin = nullptr;
+      long x = std::strtol(s.c_str(), &fin, 10);
+      if (s.empty() || *fin != '\0' || x < 1 || x > n || (m >> (x - 1) & 1u)) {
+        falla(k, "distinct term numbers from 1 to " + std::to_string(n) + ", separated by commas, expected");
+        return 0;
+      }
+      m |= 1u << (x - 1);
+      i = j + 1;
+    }
+    return m;
+  }
+  // A solver level cap: auto (the run's default) or 0..254 (0: no limit).
+  uint8_t tope(const char* k) {
+    const std::string* v = valor(k);
+    if (v == nullptr || *v == "auto") return 0xFF;
+    return static_cast<uint8_t>(entero(k, 0xFF, 0, 254));
+  }
 };
+
+// The residual levels (ascending positive bounds, in sigmas), ended by NaN.
+std::vector<float> niveles_residuos(Lectura& l) {
+  std::vector<float> r;
+  const std::string* v = l.valor("niveles_residuos");
+  if (v == nullptr) return {1.0f, 2.0f, 3.0f, NAN};
+  size_t i = 0;
+  while (i <= v->size()) {
+    size_t j = v->find(',', i);
+    if (j == std::string::npos) j = v->size();
+    double d;
+    if (!l.real(recorta(v->substr(i, j - i)), d) || !(d > 0) || d > 1e30 || (!r.empty() && d <= r.back()) ||
+        r.size() == 32) {
+      l.falla("niveles_residuos", "up to 32 ascending positive numbers, separated by commas, expected");
+      return {1.0f, 2.0f, 3.0f, NAN};
+    }
+    r.push_back(static_cast<float>(d));
+    i = j + 1;
+  }
+  r.push_back(NAN);
+  return r;
+}
+
+// The estimator: its type and, per observation group, the density and the
+// weight function (the fitted density and the robust weight unless given).
+void estimador(Lectura& l, OpcionesEstimador& e) {
+  e.tipo = static_cast<uint8_t>(l.entero("estimador", 0, 0, 255));
+  const char* densidades[4] = {"densidad_foto", "densidad_apoyo", "densidad_gps", "densidad_ins"};
+  const char* pesos[4] = {"peso_foto", "peso_apoyo", "peso_gps", "peso_ins"};
+  const uint8_t codigo_peso[3] = {4, 1, 0};  // robusto, unidad, ninguno
+  for (int g = 0; g < 4; ++g) {
+    e.grupos[g][0] = static_cast<uint8_t>(l.palabra(densidades[g], {"normal", "ajustada"}, 1));
+    e.grupos[g][1] = codigo_peso[l.palabra(pesos[g], {"robusto", "unidad", "ninguno"}, 0)];
+  }
+}
+
+void autocalibracion(Lectura& l, int32_t& activa, OpcionesAutocalibracion& o) {
+  activa = l.si_no("autocalibracion", false) ? 1 : 0;
+  o.focal = l.si_no("autocal_focal", false) ? 1 : 0;
+  int pp = l.palabra("autocal_punto_principal", {"no", "x", "y", "xy"}, 0);
+  o.punto_principal_x = (pp & 1) ? 1 : 0;
+  o.punto_principal_y = (pp & 2) ? 1 : 0;
+  o.tipo_radial = static_cast<uint8_t>(l.palabra("autocal_radial", {"no", "r2", "r"}, 0));
+  o.forma_general = static_cast<uint8_t>(l.palabra("autocal_forma_general", {"no", "1", "2"}, 0));
+  o.mascaras[0] = l.terminos("autocal_terminos_radiales", 5);
+  o.mascaras[1] = l.terminos("autocal_terminos_rotacionales", 5);
+  o.mascaras[2] = l.terminos("autocal_terminos_a", 12);
+  o.mascaras[3] = l.terminos("autocal_terminos_b", 12);
+  if (o.tipo_radial == 0 && (o.mascaras[0] | o.mascaras[1] | o.mascaras[2] | o.mascaras[3]))
+    l.falla("autocal_radial", "r2 or r expected: distortion terms are chosen");
+  if (o.forma_general == 0 && (o.mascaras[2] | o.mascaras[3]))
+    l.falla("autocal_forma_general", "1 or 2 expected: general terms are chosen");
+  if (!activa && (o.focal | o.punto_principal_x | o.punto_principal_y | o.tipo_radial))
+    l.falla("autocalibracion", "si expected: self-calibration parameters are chosen");
+}
 
 int ejecuta_adjust(const Contexto& ctx, int argc, char** argv) {
   Argumentos args;
@@ -130,42 +267,60 @@ int ejecuta_adjust(const Contexto& ctx, int argc, char** argv) {
     std::fprintf(ctx.errores, "belvane adjust: the job needs fotogramas and aproximados\n");
     return kSalidaUso;
   }
-  int32_t unidad = 1;
-  if (const std::string* u = l.valor("unidad_angular")) {
-    unidad = *u == "rad" ? 0 : *u == "gon" ? 1 : (*u == "sex" || *u == "deg") ? 2 : -1;
-    if (unidad < 0) l.error = "unidad_angular must be rad, gon or sex";
-  }
-  SigmasApriori sigmas{l.numero("sigma_foto"), l.numero("sigma_apoyo_planimetrico"),
-                       l.numero("sigma_apoyo_altimetrico"), l.numero("sigma_gps_planimetrico"),
-                       l.numero("sigma_gps_altimetrico"), l.numero("sigma_ins_omega_phi"),
-                       l.numero("sigma_ins_kappa")};
+  const int unidad_leida = l.palabra("unidad_angular", {"rad", "gon", "sex", "deg"}, 1);
+  const int32_t unidad = unidad_leida == 3 ? 2 : unidad_leida;  // deg is sex
+  SigmasApriori sigmas{l.sigma("sigma_foto"), l.sigma("sigma_apoyo_planimetrico"),
+                       l.sigma("sigma_apoyo_altimetrico"), l.sigma("sigma_gps_planimetrico"),
+                       l.sigma("sigma_gps_altimetrico"), l.sigma("sigma_ins_omega_phi"), l.sigma("sigma_ins_kappa")};
+  const int32_t sigma_foto_04 = l.palabra("sigma_foto_automatica", {"1", "0.4"}, 0);
   uint32_t copias = 0;
   if (const std::string* c = l.valor("copias")) {
     for (const char* n : {"prm", "pym", "gpn"})
       if (c->find(n) != std::string::npos) copias |= n[1] == 'r' ? 2u : n[1] == 'y' ? 4u : 8u;
   }
-  int32_t formatos[4] = {l.entero("formato_fotogramas", 0), l.entero("formato_aproximados", 0),
-                         l.entero("formato_apoyo", 0), l.entero("formato_gps", 0)};
-  int32_t tipo_gps = l.entero("tipo_gps", 1), tipo_ins = l.entero("tipo_ins", 1), modo = l.entero("modo", 0);
-  int32_t tipo_camara = l.entero("tipo_camara", 0), opcion_gps = l.entero("opcion_gps", 0);
-  uint32_t detalle = static_cast<uint32_t>(l.entero("detalle_log", 0x1B));
+  const int32_t i32max = 0x7FFFFFFF, i32min = -i32max - 1;
+  int32_t formatos[4] = {l.entero("formato_fotogramas", 0, i32min, i32max),
+                         l.entero("formato_aproximados", 0, i32min, i32max),
+                         l.entero("formato_apoyo", 0, i32min, i32max), l.entero("formato_gps", 0, i32min, i32max)};
+  const int32_t tipo_gps = l.entero("tipo_gps", 1, 0, 2), tipo_ins = l.entero("tipo_ins", 1, 0, 2);
+  const int32_t gps_un_grupo = l.si_no("gps_un_grupo", false), ins_un_grupo = l.si_no("ins_un_grupo", false);
+  const int32_t giro_ejes = l.si_no("giro_ejes", false);
+  const int32_t epocas = l.palabra("epocas_navegacion", {"no", "entre", "todas"}, 0);
+  const int32_t epocas_residuos = l.si_no("epocas_residuos", false);
+  int32_t modo = l.entero("modo", 0, 0, 4);
+  if (modo == 1) l.falla("modo", "0, 2, 3 or 4 expected");
+  const int32_t tipo_camara = l.entero("tipo_camara", 0, i32min, i32max);
+  const int32_t opcion_gps = l.entero("opcion_gps", 0, i32min, i32max);
+  const uint32_t detalle = static_cast<uint32_t>(l.entero("detalle_log", 0x1B, 0, i32max));
+  const uint32_t opciones = (l.si_no("apoyo_ponderado", false) ? 1u : 0u) |
+                            (l.si_no("conserva_centros", false) ? 4u : 0u) | (l.si_no("datum_libre", false) ? 8u : 0u);
+
+  uint8_t pesos[3] = {static_cast<uint8_t>(l.si_no("peso_comun_foto", false) ? 1 : 0), 0, 0};
+  const int comun_apoyo = l.palabra("peso_comun_apoyo", {"no", "xy", "xyz"}, 0);
+  pesos[1] = comun_apoyo >= 1 ? 1 : 0;
+  pesos[2] = comun_apoyo == 2 ? 1 : 0;
+  OpcionesEstimador est{};
+  estimador(l, est);
+  OpcionesNiveles niveles{};
+  niveles.niveles[0] = l.tope("tope_niveles_estructura");
+  niveles.niveles[3] = l.tope("tope_niveles_factorizacion");
+  niveles.niveles[6] = l.tope("tope_niveles_inversa");
+  int32_t autocal = 0;
+  OpcionesAutocalibracion oautocal{};
+  autocalibracion(l, autocal, oautocal);
+  const std::vector<float> limites = niveles_residuos(l);
   if (!l.error.empty()) {
     std::fprintf(ctx.errores, "belvane adjust: %s\n", l.error.c_str());
     return kSalidaUso;
   }
 
-  uint8_t pesos[3] = {0, 0, 0};
-  OpcionesEstimador estimador{};
-  OpcionesNiveles niveles{};
-  for (int i : {0, 3, 6}) niveles.niveles[i] = 0xFF;  // the run's own caps
   Sistema sistema{};
   OpcionesSalida salida{};
-  const char16_t mm[] = u"mm";
-  std::copy(mm, mm + 2, salida.unidad_foto);
-  std::copy(mm, mm + 2, salida.unidad_medida);
-  salida.unidad_terreno[0] = u'm';
-  salida.idioma_tex = 0xFF;
-  const float limites[] = {1.0f, 2.0f, 3.0f, NAN};  // residual levels in sigmas
+  CarpetasSalida carpetas;
+  if (!lee_opciones_salida(t.claves, salida, carpetas, error)) {
+    std::fprintf(ctx.errores, "belvane adjust: %s\n", error.c_str());
+    return kSalidaUso;
+  }
 
   FlujoSalida log{};
   std::u16string ruta_log = l.ruta("log");
@@ -174,12 +329,13 @@ int ejecuta_adjust(const Contexto& ctx, int argc, char** argv) {
     return kSalidaUso;
   }
   int estado = ejecuta_trabajo(ctx, [&](HWND ventana, UINT mensaje, char16_t* buffer) {
-    return mainabsoluta(ventana, mensaje, ruta_log.empty() ? nullptr : &log, detalle, modo, 0, 0, fotogramas.c_str(),
-                        formatos[0], aproximados.c_str(), formatos[1], 0, apoyo.empty() ? nullptr : apoyo.c_str(),
-                        formatos[2], gps.empty() ? nullptr : gps.c_str(), formatos[3], opcion_gps, tipo_gps, 0,
-                        tipo_ins, 0, 0, camara.empty() ? nullptr : camara.c_str(), tipo_camara, copias, &sigmas,
-                        pesos, &estimador, &niveles, 0, nullptr, 0, &sistema, unidad, &salida, nullptr, limites, 0,
-                        0, nullptr, buffer, ctx.idioma);
+    return mainabsoluta(ventana, mensaje, ruta_log.empty() ? nullptr : &log, detalle, modo, 0, sigma_foto_04,
+                        fotogramas.c_str(), formatos[0], aproximados.c_str(), formatos[1], 0,
+                        apoyo.empty() ? nullptr : apoyo.c_str(), formatos[2], gps.empty() ? nullptr : gps.c_str(),
+                        formatos[3], opcion_gps, tipo_gps, gps_un_grupo, tipo_ins, ins_un_grupo, giro_ejes,
+                        camara.empty() ? nullptr : camara.c_str(), tipo_camara, copias, &sigmas, pesos, &est,
+                        &niveles, autocal, &oautocal, opciones, &sistema, unidad, &salida, nullptr, limites.data(),
+                        epocas, epocas_residuos, nullptr, buffer, ctx.idioma);
   });
   if (!ruta_log.empty()) toclose_generic(&log);
   return estado;
@@ -193,13 +349,23 @@ const Comando kComandoAdjust = {
     "usage: belvane [--lang es|en|it] adjust PROJECT [--log FILE] [--copias prm,pym,gpn]\n"
     "\n"
     "Runs the bundle block adjustment of the block that the job file PROJECT describes:\n"
-    "\"key = value\" lines, paths relative to the job file:\n"
+    "\"key = value\" lines, paths relative to the job file (every key: docs/formats/trabajo.md):\n"
     "  fotogramas, aproximados (required), camara, apoyo, gps   input files (docs/formats/)\n"
     "  unidad_angular = rad|gon|sex (default gon)\n"
-    "  sigma_foto, sigma_apoyo_planimetrico, sigma_apoyo_altimetrico, sigma_gps_planimetrico,\n"
-    "  sigma_gps_altimetrico, sigma_ins_omega_phi, sigma_ins_kappa   a-priori values (default automatic)\n"
-    "  tipo_gps, tipo_ins (default 1), copias (marked copies: prm, pym, gpn), log, detalle_log,\n"
-    "  modo, formato_fotogramas, formato_aproximados, formato_apoyo, formato_gps, tipo_camara, opcion_gps\n"
+    "  sigma_foto (measurement units), sigma_apoyo_planimetrico, sigma_apoyo_altimetrico,\n"
+    "  sigma_gps_planimetrico, sigma_gps_altimetrico (terrain units), sigma_ins_omega_phi,\n"
+    "  sigma_ins_kappa (angle unit)   a-priori values: a positive number or auto (default)\n"
+    "  tipo_gps, tipo_ins = 0|1|2, gps_un_grupo, ins_un_grupo, giro_ejes, epocas_navegacion\n"
+    "  apoyo_ponderado, conserva_centros, datum_libre = si|no\n"
+    "  estimador = 0 (least squares) | 1, 2 | 3..., densidad_*, peso_*, peso_comun_foto, peso_comun_apoyo\n"
+    "  autocalibracion = si|no, autocal_focal, autocal_punto_principal, autocal_radial,\n"
+    "  autocal_terminos_radiales, autocal_terminos_rotacionales, autocal_forma_general, autocal_terminos_a/b\n"
+    "  tope_niveles_estructura, tope_niveles_factorizacion, tope_niveles_inversa = auto|0..254\n"
+    "  niveles_residuos, modo = 0|2|3|4, copias (marked copies: prm, pym, gpn), log, detalle_log,\n"
+    "  formato_fotogramas, formato_aproximados, formato_apoyo, formato_gps, tipo_camara, opcion_gps\n"
+    "  ficheros (result files: inf, html, std, ...; default inf, html, std),\n"
+    "  contenido_informe, contenido_estadisticas (sections; default todo), unidad_foto, unidad_camara,\n"
+    "  unidad_terreno, idioma_tex, decimales, carpeta_vexo, carpeta_patb, carpeta_imaster, carpeta_imc\n"
     "Progress texts go to standard error, the final message to standard output.\n"
     "Ctrl-C aborts the adjustment at its next check (a second Ctrl-C ends at once).\n"
     "\n"

@@ -7,6 +7,7 @@
 
 #include "host_comandos.h"
 #include "opciones.h"
+#include "salida_trabajo.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void uso(FILE* f) {
   std::fprintf(f,
                "\n"
                "global options:\n"
-               "  --lang es|en|it  language of the texts of the computing libraries (default es)\n"
+               "  --lang es|en|it  language of the texts of the computing libraries (default: the locale's)\n"
                "  -h, --help       this text\n");
 }
 
@@ -59,6 +60,7 @@ int principal(int argc, char** argv) {
     return error_de_uso(error);
 
   host::Contexto ctx;
+  ctx.idioma = host::idioma_del_entorno();
   if (const std::string* idioma = globales.valor("--lang")) {
     ctx.idioma = host::idioma_de_texto(idioma->c_str());
     if (ctx.idioma < 0) return error_de_uso("unknown language '" + *idioma + "' (es, en or it)");

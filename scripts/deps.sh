@@ -7,7 +7,11 @@ pkgs=(cmake ninja-build g++ pkg-config python3
       libsuitesparse-dev libproj-dev proj-data proj-bin
       clang libclang-rt-14-dev
       # test-only: independent references for the relative orientations
-      libopencv-calib3d-dev libceres-dev)
+      libopencv-calib3d-dev libceres-dev
+      # test-only: an XML parser of its own for the orientation files
+      libxml2-utils
+      # test-only: the HTML report in a real browser and an HTML checker
+      chromium tidy fonts-dejavu-core)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -16,6 +16,7 @@
 #include "readlib.h"
 #include "registros_bloque.h"
 #include "sistema.h"
+#include "valores_informe.h"
 
 namespace blockadj {
 
@@ -200,6 +201,7 @@ struct EstadoAjuste {
   DatosApoyo apoyo;
   DatosGPS gps_ins;
   EstadoModelo modelo;  // phases 2 to 5 and what later phases read of them
+  ValoresInforme informe;  // what the report writers read (filled before the result files)
 };
 
 }  // namespace blockadj

@@ -22,6 +22,12 @@ inline constexpr uint32_t kCamaraArea = 1u << 2;          // calibrated area lis
 inline constexpr uint32_t kCamaraRadial = 1u << 3;        // radial terms K present
 inline constexpr uint32_t kCamaraDescentrado = 1u << 4;   // decentering terms P present
 inline constexpr uint32_t kCamaraTerminos = 0x78u;        // bits 3-6: any distortion term
+inline constexpr uint32_t kCamaraPuntoAjustado = 1u << 1; // the principal point holds adjusted increments
+// The model of the term masks and arrays, by autocalibracion.tipo_radial
+// (docs/formats/camara.md): 0 the camera file's (mask 0 = K1..K3, mask 1 =
+// P1, P2); 1 or 2 the self-calibration's (radial basis of that kind,
+// radial-rotational, the two general masks). This layer evaluates the first.
+inline constexpr uint8_t kModeloFichero = 0;
 
 // Term arrays: terminos[0] = K1..K3 (bit k-1 of mascaras[0]), terminos[1] = P1, P2
 // (bits of mascaras[1]); each an own block of 16 floats.
@@ -63,5 +69,6 @@ BV_EXPORT int32_t lee_ficheroint_bfpp(const char16_t* ruta, int32_t tipo, Camara
 BV_EXPORT void medida_a_fotocoord_Foto(Fotograma* foto, const Camara* camara);
 
 // Distortion corrections at the photo coordinates xy (reduced to the principal
-// point); zero when the camera's term flags are clear.
+// point); zero when the camera's term flags are clear or its terms are of the
+// self-calibration model (not evaluated here).
 BV_EXPORT CorreccionDistorsion calcula_distorsion(const double xy[2], const Camara* camara);

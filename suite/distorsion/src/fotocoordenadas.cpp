@@ -6,6 +6,8 @@
 BV_EXPORT CorreccionDistorsion calcula_distorsion(const double xy[2], const Camara* camara) {
   CorreccionDistorsion d{0.0f, 0.0f};
   if (camara == nullptr || (camara->marcas & (kCamaraRadial | kCamaraDescentrado)) == 0) return d;
+  // Terms of the self-calibration model mean something else: never read them as K and P.
+  if (camara->autocalibracion.tipo_radial != kModeloFichero) return d;
   double R = camara->autocalibracion.radio;
   if (!(R > 0)) return d;
   double u = xy[0] / R, v = xy[1] / R, r2 = u * u + v * v;

@@ -21,8 +21,9 @@ clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-reco
   -DBV2D3D_CON_BVMATRICES -DBV2D3D_CON_BVCRT \
   -Iinclude -Isuite/BVcrt/include -Isuite/BVcrt/src -Isuite/readlib/include -Isuite/readlib/src \
   -Isuite/readlib/texto -Isuite/distorsion/include -Igeometry/include -Isuite/BVmatrices/include \
-  -Isuite/BVmatrices/src \
+  -Isuite/BVmatrices/src -Igeometry/procrustes \
   tests/readlib/fuzz/lectores_fuzz.cpp suite/readlib/src/*.cpp suite/readlib/texto/*.cpp \
-  suite/distorsion/src/*.cpp suite/BVcrt/src/*.cpp geometry/src/*.cpp suite/BVmatrices/src/*.cpp \
+  suite/distorsion/src/*.cpp suite/BVcrt/src/*.cpp geometry/src/*.cpp geometry/procrustes/*.cpp \
+  suite/BVmatrices/src/*.cpp \
   -llapack -o "$out/lectores_fuzz"
 "$out/lectores_fuzz" -runs="$runs" -max_len=4096 -rss_limit_mb=1024 "$out/corpus"

@@ -1,5 +1,6 @@
 // Closed-form best-fit rotation between two centred point sets (Horn's unit
-// quaternion method), the start and the fallback of the 3-D similarity.
+// quaternion method), the start and the fallback of the kernel's 3-D
+// similarity and of ptransform's weighted estimators (weights go into C).
 // The 4x4 symmetric eigenproblem goes to LAPACK in rotacion_procrustes.cpp.
 #pragma once
 

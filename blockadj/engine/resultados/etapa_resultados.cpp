@@ -1,0 +1,326 @@
+// The result-file stage (etapa_resultados.h).
+#include "etapa_resultados.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "BVcrt.h"
+#include "distorsion.h"
+#include "ejecucion.h"
+#include "nombres_salida.h"
+#include "ordenaciones.h"
+#include "servicios_informes.h"
+
+namespace blockadj {
+namespace {
+
+RelojInforme g_reloj = nullptr;
+
+constexpr float kUmbralElevado = 3.08f;  // a normalised residual at or above it counts as high
+constexpr uint32_t kBitResTex = 1u << 2;
+constexpr uint32_t kBitStd = 1u << 3;
+constexpr uint32_t kBitInf = 1u << 16;
+constexpr uint32_t kBitHtml = 1u << 17;
+
+// The dot-free suffixes and their words (word = 3 + file bit).
+void escribe_inf(FlujoSalida* s, const ContextoInforme& c) { escribe_informe_texto(s, c); }
+void escribe_html(FlujoSalida* s, const ContextoInforme& c) { escribe_informe_html(s, c); }
+void escribe_std(FlujoSalida* s, const ContextoInforme& c) { escribe_informe_estadisticas(s, c); }
+
+bool mismo_fichero(const char16_t* a, const char16_t* b) {
+  if (a == nullptr || b == nullptr) return false;
+  char pa[4 * kBvRutaMax], pb[4 * kBvRutaMax];
+  int ta = 0, tb = 0;
+  str8___str16(pa, sizeof pa, a, &ta);
+  str8___str16(pb, sizeof pb, b, &tb);
+  struct stat sa, sb;
+  if (ta || tb || ::stat(pa, &sa) != 0 || ::stat(pb, &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool es_entrada(const EstadoAjuste& e, const char16_t* ruta) {
+  for (const char16_t* r : {e.argumentos.fotogramas, e.argumentos.aproximados, e.argumentos.apoyo, e.argumentos.gps, e.argumentos.camara})
+    if (mismo_fichero(ruta, r)) return true;
+  return false;
+}
+
+void borra_si_fichero(const char16_t* ruta) {
+  if (fileclass16(ruta) != 1) return;
+  char p[4 * kBvRutaMax];
+  int truncado = 0;
+  str8___str16(p, sizeof p, ruta, &truncado);
+  if (!truncado) ::unlink(p);
+}
+
+NombresSalida g_nombres;  // the stage's names (a run serves one call at a time)
+
+}  // namespace
+
+const FicheroResultado kFicherosInforme[] = {
+    {kBitInf, 3 + 16, u".inf", "\tEscribiendo el fichero de información, texto (.inf)...\n", escribe_inf},
+    {kBitHtml, 3 + 17, u".html", "\tEscribiendo el fichero de información, html (.html)...\n", escribe_html},
+    // The adjusted-values file and the residual TeX source take their places here.
+    {kBitStd, 3 + 3, u".std", "\tEscribiendo el fichero de estadísticas\n", escribe_std},
+};
+const uint32_t kNumFicherosInforme = sizeof(kFicherosInforme) / sizeof(kFicherosInforme[0]);
+
+void pon_reloj_informe(RelojInforme reloj) { g_reloj = reloj; }
+
+void vincula_valores_modelo(EstadoAjuste& e) {
+  ValoresInforme& v = e.informe;
+  const DatosModelo& m = e.modelo.bloque;
+  const DatosDatum& d = e.modelo.datum;
+  const DatosNavegacion& nav = e.modelo.navegacion;
+  v.centros_ajustados = m.centros;
+  v.n_centros_ajustados = m.n_centros;
+  v.orden_centros = m.orden_centros;
+  if (v.orden_listado == nullptr) v.n_listado = m.n_centros;
+  if (e.modelo.sistema_interno.epocas != nullptr && v.centros_navegacion == nullptr) {
+    v.centros_navegacion = e.modelo.sistema_interno.epocas;
+    v.n_centros_navegacion = e.modelo.sistema_interno.n_epocas;
+  }
+  v.puntos_ajustados = m.puntos;
+  v.n_puntos_ajustados = m.n_puntos;
+  v.orden_puntos = m.orden_puntos;
+  v.puntos_apoyo = e.apoyo.puntos.datos;
+  v.n_apoyo = e.apoyo.puntos.n;
+  v.indice_apoyo = d.PuntosM_a_puntosA;
+  v.puntos_control = e.apoyo.control;
+  v.n_control = e.apoyo.n_control;
+  v.indice_control = d.puntosC_a_PuntosM;
+  v.con_apoyo = d.cuentas.apoyo != 0;
+  v.apoyo_variable = (e.opciones & kOpcionApoyoPesado) != 0;
+  v.datum_libre = (e.opciones & kOpcionDatumLibre) != 0;
+  v.n_obs_imagen = d.n_observaciones;
+  v.observaciones_imagen = d.observaciones;
+  v.incidencia_fotos = d.Acumulado_CentrosProy;
+  v.prefijo_rayos = d.Ppios_PuntoM_en_CP;
+  v.observaciones_punto = d.PuntoM_en_CentroProy;
+  std::memcpy(v.ventana_fotocoordenadas, m.extension, sizeof m.extension);
+  v.codigos_ejes = nav.codigoEjes;
+  v.gps_de_foto = nav.gps_de_centro;
+  if (v.conjuntos_gpsins == nullptr) v.conjuntos_gpsins = nav.grupos;
+  v.n_conjuntos = nav.n_grupos;
+  v.con_gpsins = nav.n_grupos != 0;
+  v.observaciones_gpsins = nav.gpss;
+  v.numero_conjunto = nav.calc_a_orig;
+  v.fin_observaciones = nav.acumulado;
+  v.grupo_gps = nav.grupoGPS;
+  v.grupo_ins = nav.grupoINS;
+  v.obs_gps_conjunto = nav.obs_con_gps;
+  v.obs_ins_conjunto = nav.obs_con_ins;
+  v.total_obs_grupo_gps = nav.obs_grupo_gps;
+  v.total_obs_grupo_ins = nav.obs_grupo_ins;
+  v.n_grupos_gps = nav.n_grupos_gps;
+  v.n_grupos_ins = nav.n_grupos_ins;
+  v.cuentas_calculadas = d.cuentas;
+  CuentasAjuste& t = v.cuentas_totales;
+  t.fotos = e.fotogramas.n_fotos;
+  t.puntos = e.fotogramas.n_puntos;
+  t.apoyo = e.apoyo.puntos.n;
+  t.grupos_gps = e.gps_ins.sets_gps;
+  t.obs_gps = e.gps_ins.obs_gps;
+  t.grupos_ins = e.gps_ins.sets_ins;
+  t.obs_ins = e.gps_ins.obs_ins;
+  v.n_parametros_autocal = v.correcciones_autocal != nullptr ? v.n_parametros_autocal : 0;
+}
+
+bool prepara_estadisticas_informe(EstadoAjuste& e) {
+  ValoresInforme& v = e.informe;
+  const OpcionesSalida* o = e.argumentos.salida;
+  uint32_t ficheros = o->ficheros;
+  bool informe = (ficheros & (kBitInf | kBitHtml)) != 0;
+  uint32_t n = v.n_puntos_ajustados;
+  // a. Largest normalised residual per point and the high-residual list.
+  if (((informe && (o->contenido_informe & kInfElevados)) || (ficheros & kBitResTex)) &&
+      v.residuos_fotos_norm != nullptr && v.observaciones_imagen != nullptr) {
+    v.maximo_residuo_norm = static_cast<float*>(reserva(e, (size_t{n} + 1) * sizeof(float)));
+    v.lista_elevados = static_cast<uint32_t*>(reserva(e, (size_t{n} + 1) * sizeof(uint32_t)));
+    if (v.maximo_residuo_norm == nullptr || v.lista_elevados == nullptr) return false;
+    for (uint32_t p = 0; p < n; ++p) v.maximo_residuo_norm[p] = 0;
+    for (uint32_t k = 0; k < v.n_obs_imagen; ++k) {
+      uint32_t p = v.observaciones_imagen[k].punto;
+      if (p >= n) continue;
+      float a = std::fmax(std::fabs(v.residuos_fotos_norm[2 * size_t{k}]),
+                          std::fabs(v.residuos_fotos_norm[2 * size_t{k} + 1]));
+      if (a > v.maximo_residuo_norm[p]) v.maximo_residuo_norm[p] = a;
+    }
+    v.lista_elevados[n] = ordena_indices_umbral(v.maximo_residuo_norm, v.lista_elevados, n, kUmbralElevado);
+  }
+  // b. Zone means.
+  bool zonas = (informe && (o->contenido_informe & kInfNivelesZonas)) ||
+               ((ficheros & kBitStd) && (o->contenido_estadisticas & kStdNivelesZonas));
+  if (zonas && v.residuos_fotos != nullptr && v.observaciones_imagen != nullptr) {
+    bool girar = v.fotos_giradas != 0;
+    calcula_residuos_zonas(v.residuos_fotos, v.n_obs_imagen, v.observaciones_imagen, v.centros_ajustados,
+                           v.ventana_fotocoordenadas, &v.residuos_zonas, girar ? v.gps_de_foto : nullptr,
+                           girar ? v.observaciones_gpsins : nullptr, girar ? v.codigos_ejes : nullptr);
+    v.con_zonas = 1;
+  }
+  // c. Median precisions, always (when the precisions exist).
+  if (v.cofactores_puntos != nullptr && v.orden_puntos != nullptr && v.prefijo_rayos != nullptr) {
+    size_t bytes = (size_t{n} + 1) * sizeof(float);
+    float* t1 = static_cast<float*>(reserva(e, bytes));
+    float* t2 = static_cast<float*>(reserva(e, bytes));
+    float* t3 = static_cast<float*>(reserva(e, bytes));
+    if (t1 == nullptr || t2 == nullptr || t3 == nullptr) return false;
+    static const uint32_t kSinApoyo = 0xFFFFFFFFu;
+    const uint32_t* indice = v.indice_apoyo;
+    uint32_t* ninguno = nullptr;
+    if (indice == nullptr) {
+      ninguno = static_cast<uint32_t*>(reserva(e, (size_t{n} + 1) * sizeof(uint32_t)));
+      if (ninguno == nullptr) return false;
+      for (uint32_t p = 0; p < n; ++p) ninguno[p] = kSinApoyo;
+      indice = ninguno;
+    }
+    calcula_precisiones_medianas(v.orden_puntos, n, indice, v.puntos_apoyo, static_cast<int32_t>(v.apoyo_variable),
+                                 v.cofactores_puntos, v.sigma0_final, v.prefijo_rayos, &v.precisiones_medianas, t1,
+                                 t2, t3);
+  }
+  // d. The self-calibration cofactors in float, when there are distortion terms.
+  uint32_t np = v.n_parametros_autocal;
+  if (np != 0 && v.cofactores_autocal != nullptr && v.cofactores_autocal_fl == nullptr) {
+    v.cofactores_autocal_fl = static_cast<float*>(reserva(e, size_t{np} * np * sizeof(float)));
+    if (v.cofactores_autocal_fl == nullptr) return false;
+    for (size_t i = 0; i < size_t{np} * np; ++i) v.cofactores_autocal_fl[i] = static_cast<float>(v.cofactores_autocal[i]);
+  }
+  return true;
+}
+
+bool construye_camara_incremento(EstadoAjuste& e, Camara* camara) {
+  *camara = Camara{};
+  const ValoresInforme& v = e.informe;
+  const OpcionesAutocalibracion* o = e.argumentos.opciones_autocal;
+  if (v.n_parametros_autocal == 0 || v.correcciones_autocal == nullptr || o == nullptr) return true;
+  auto* area = static_cast<EntradaAreaCamara*>(reserva(e, 5 * sizeof(EntradaAreaCamara)));
+  if (area == nullptr) return false;
+  for (int i = 0; i < 4; ++i) area[i] = EntradaAreaCamara{static_cast<uint64_t>(i + 1), v.ventana_fotocoordenadas[i], {}};
+  area[4] = EntradaAreaCamara{};
+  camara->area = area;
+  camara->marcas = kCamaraArea;
+  for (uint32_t i = 0; i < v.n_centros_ajustados; ++i) {
+    const RegistroCentro& r = v.centros_ajustados[i];
+    if (r.marcas != 0 && r.nombre.foto != nullptr) {
+      camara->c = r.nombre.foto->distancia_principal;
+      break;
+    }
+  }
+  uint32_t k = 0;
+  if (o->focal && k < v.n_parametros_autocal) ++k;  // carried by the adjusted principal distance
+  if (o->punto_principal_x || o->punto_principal_y) camara->marcas |= kCamaraPuntoAjustado;
+  if (o->punto_principal_x && k < v.n_parametros_autocal) camara->xp = v.correcciones_autocal[k++];
+  if (o->punto_principal_y && k < v.n_parametros_autocal) camara->yp = v.correcciones_autocal[k++];
+  static_assert(sizeof(DescripcionAutocalibracion) == sizeof(OpcionesAutocalibracion) - 4);
+  std::memcpy(&camara->autocalibracion, &o->radio, sizeof(DescripcionAutocalibracion));
+  for (int m = 0; m < 4; ++m) {
+    uint32_t mascara = o->mascaras[m];
+    if (mascara == 0) continue;
+    auto* t = static_cast<float*>(reserva(e, kTerminosPorArray * sizeof(float)));
+    if (t == nullptr) return false;
+    for (uint32_t b = 0; b < kTerminosPorArray; ++b)
+      t[b] = (mascara & (1u << b)) && k < v.n_parametros_autocal ? v.correcciones_autocal[k++] : 0.0f;
+    camara->terminos[m] = t;
+    camara->marcas |= 8u << m;
+  }
+  return true;
+}
+
+void prepara_contexto_informe(EstadoAjuste& e, ContextoInforme* c) {
+  const ArgumentosAjuste& a = e.argumentos;
+  c->v = &e.informe;
+  c->salida = a.salida;
+  c->registro = e.registro;
+  c->idioma = e.idioma;
+  c->t = &textos_informe(e.idioma);
+  EntradasInforme& x = c->entradas;
+  x.fotogramas = a.fotogramas;
+  x.aproximados = a.aproximados;
+  x.apoyo = a.apoyo;
+  x.gps = a.gps;
+  x.camara = a.camara;
+  x.tipo_gps = static_cast<uint32_t>(a.tipo_gps);
+  x.gps_offset = a.gps_unico;
+  x.tipo_ins = static_cast<uint32_t>(a.tipo_ins);
+  x.ins_offset = a.ins_unico;
+  x.tipo_estimador = a.estimador != nullptr ? a.estimador->tipo : 0;
+  if (a.pesos_ligados != nullptr) std::memcpy(x.robusto, a.pesos_ligados, 3);
+  x.autocalibracion = a.autocalibracion != 0 && a.opciones_autocal != nullptr;
+  if (x.autocalibracion) {
+    x.autocal_focal = a.opciones_autocal->focal;
+    x.autocal_xp = a.opciones_autocal->punto_principal_x;
+    x.autocal_yp = a.opciones_autocal->punto_principal_y;
+  }
+  x.sigmas = *a.sigmas;
+  x.sistema = *a.sistema;
+  c->niveles = a.limites_niveles;
+  c->n_niveles = niveles_finitos(a.limites_niveles);
+  c->unidad_angulo = a.unidad_angular;
+  c->factor_angulo = e.factor_angular;
+  c->factor_angulo_fl = e.factor_angular_fl;
+  c->nombre_unidad_angulo = a.unidad_angular == 0 ? "rad" : a.unidad_angular == 1 ? "gon" : (*c->t)[244];
+  c->marca_angulo = a.unidad_angular == 2 ? "\u00B0" : nullptr;
+  c->instante = g_reloj != nullptr ? g_reloj() : std::time(nullptr);
+}
+
+void escribe_fichero_resultado(EstadoAjuste& e, const FicheroResultado& f, const ContextoInforme& c) {
+  const char16_t* ruta = ruta_resultado(g_nombres, f.sufijo);
+  if (es_entrada(e, ruta)) {
+    e.registro.palabras[f.palabra] |= kFlujoEscrituraProhibida;
+    return;
+  }
+  FlujoSalida s{};
+  toopen_mixed(&s, ruta);
+  if (log_detalle(e, kLogFicheros)) log_texto(e, f.linea_log);
+  f.escribe(&s, c);
+  uint32_t estado = static_cast<uint32_t>(toclose_generic(&s));
+  if (estado != 0) borra_si_fichero(ruta);
+  e.registro.palabras[f.palabra] |= estado;
+}
+
+void escribe_informe_fallido(EstadoAjuste& e) {
+  NombresSalida n;
+  if (!prepara_nombres_salida(e, &n)) return;
+  const char16_t* ruta = ruta_resultado(n, u".inf");
+  if (es_entrada(e, ruta)) return;
+  FlujoSalida s{};
+  toopen_mixed(&s, ruta);
+  const uint32_t* puntuacion = e.informe.puntuacion_apoyo;
+  escribe_informe_error(&s, textos_informe(e.idioma), &e.registro, puntuacion, e.apoyo.puntos.n, e.apoyo.puntos.datos);
+  if (toclose_generic(&s) != 0) borra_si_fichero(ruta);
+}
+
+Fin fase_ficheros_resultado(EstadoAjuste& e) {
+  if (e.log != nullptr) log_texto(e, "Escribiendo ficheros de resultados\n");
+  vincula_valores_modelo(e);
+  if (!prepara_estadisticas_informe(e)) return Fin::kMemoria;
+  ContextoInforme c;
+  prepara_contexto_informe(e, &c);
+  static Camara incremento;  // lives until the run's end (its blocks are the run's)
+  if (!construye_camara_incremento(e, &incremento)) return Fin::kMemoria;
+  c.camara_incremento = incremento.marcas != 0 ? &incremento : nullptr;
+  return escribe_ficheros_informe(e, c) ? Fin::kSigue : Fin::kMemoria;
+}
+
+bool escribe_ficheros_informe(EstadoAjuste& e, ContextoInforme& c) {
+  g_nombres = NombresSalida{};
+  if (!prepara_nombres_salida(e, &g_nombres)) return false;
+  char16_t trabajo[kBvRutaMax];
+  nombre_trabajo(g_nombres, trabajo, kBvRutaMax);
+  c.nombre_trabajo = trabajo;
+  for (uint32_t i = 0; i < kNumFicherosInforme; ++i) {
+    const FicheroResultado& f = kFicherosInforme[i];
+    if (e.argumentos.salida->ficheros & f.bit) escribe_fichero_resultado(e, f, c);
+    if (f.bit == kBitInf) {
+      // After the text report, written or not, the TeX sources' language.
+      if (e.argumentos.salida->idioma_tex == 0xFF) e.argumentos.salida->idioma_tex = static_cast<uint8_t>(e.idioma);
+    }
+  }
+  c.nombre_trabajo = nullptr;
+  return true;
+}
+
+}  // namespace blockadj
