@@ -15,8 +15,8 @@ namespace {
 // Tolerances of the camera check, as fractions of the calibrated width or height.
 constexpr double kDesajustePequeno = 0.001;  // beyond it: a mismatch
 constexpr double kDesajusteGrande = 0.1;     // beyond it: the photo coordinates pass the area
-constexpr float kCoberturaMinima = 0.1f;     // below it in x and y: fatal (flags 10)
-constexpr float kCoberturaMaxima = 10.0f;    // above it in x or y: fatal (flags 12)
+constexpr float kCoberturaMinima = 0.1f;     // below it in x and y: fatal, much smaller
+constexpr float kCoberturaMaxima = 10.0f;    // above it in x or y: fatal, much larger
 constexpr float kCoberturaMitad = 0.5f;
 constexpr float kCoberturaBaja = 0.7f;
 
@@ -39,28 +39,30 @@ uint32_t comprueba_camara(float ext[4], const float area[4]) {
   float& ymin = ext[2];
   float& ymax = ext[3];
   float ax0 = area[0], ax1 = area[1], ay0 = area[2], ay1 = area[3];
-  uint32_t flags = 0;
+  uint32_t marcas = 0;
   if (std::isfinite(ax0) && std::isfinite(ax1) && std::isfinite(ay0) && std::isfinite(ay1)) {
     float W = ax1 - ax0, H = ay1 - ay0, w = xmax - xmin, h = ymax - ymin;
     if (w < kCoberturaMinima * W && h < kCoberturaMinima * H) {
-      flags = 10;
+      marcas = kCamaraFatal | kCamaraMuyPequena;
     } else if (w > kCoberturaMaxima * W || h > kCoberturaMaxima * H) {
-      flags = 12;
+      marcas = kCamaraFatal | kCamaraMuyGrande;
     } else {
       auto bajo = [&](double v, double borde, double tam) {
-        if (v < borde - kDesajustePequeno * tam) flags |= v >= borde - kDesajusteGrande * tam ? 1u : 4u;
+        if (v < borde - kDesajustePequeno * tam)
+          marcas |= v >= borde - kDesajusteGrande * tam ? kCamaraDesajuste : kCamaraMuyGrande;
       };
       auto alto = [&](double v, double borde, double tam) {
-        if (v > borde + kDesajustePequeno * tam) flags |= v > borde + kDesajusteGrande * tam ? 4u : 1u;
+        if (v > borde + kDesajustePequeno * tam)
+          marcas |= v > borde + kDesajusteGrande * tam ? kCamaraMuyGrande : kCamaraDesajuste;
       };
       bajo(xmin, ax0, W);
       alto(xmax, ax1, W);
       bajo(ymin, ay0, H);
       alto(ymax, ay1, H);
       if (w < kCoberturaMitad * W && h < kCoberturaMitad * H) {
-        flags |= 2;
+        marcas |= kCamaraMuyPequena;
       } else if (w < kCoberturaBaja * W && h < kCoberturaBaja * H) {
-        flags |= 1;
+        marcas |= kCamaraDesajuste;
       }
     }
   }
@@ -72,7 +74,7 @@ uint32_t comprueba_camara(float ext[4], const float area[4]) {
     xmax = std::fmax(xmax, ax1);
     ymax = std::fmax(ymax, ay1);
   }
-  return flags;
+  return marcas;
 }
 
 Fin lee_camara(EstadoAjuste& e) {
@@ -111,27 +113,27 @@ Fin lee_camara(EstadoAjuste& e) {
         }
       }
     }
-    uint32_t flags = 0;
+    uint32_t marcas = 0;
     if ((dc.camara.marcas & kCamaraArea) && dc.camara.area != nullptr) {
       float area[4] = {NAN, NAN, NAN, NAN};
       for (const EntradaAreaCamara* p = dc.camara.area; p->clave != 0; ++p)
         if (p->clave >= 1 && p->clave <= 4) area[p->clave - 1] = p->valor;
-      flags = comprueba_camara(ext, area);
+      marcas = comprueba_camara(ext, area);
     }
     std::memcpy(dc.area, ext, sizeof(ext));
-    e.registro.palabras[0] = flags;
-    if (flags & 8) {
+    e.registro.palabras[0] = marcas;
+    if (marcas & kCamaraFatal) {
       auto t = mensaje_nuevo(e);
       t.agrega(e.mensajes[kMensajeCamaraNoCorresponde]);
-      if (flags & 2) {
+      if (marcas & kCamaraMuyPequena) {
         t.agrega(e.mensajes[kMensajeAreaMuyPequena]);
-      } else if (flags & 4) {
+      } else if (marcas & kCamaraMuyGrande) {
         t.agrega(e.mensajes[kMensajeAreaMuyGrande]);
       }
       t.agrega(e.mensajes[kMensajeConfusionUnidades]);
       return error_datos(e, kAjusteCamaraNoEncaja);
     }
-    if (flags >= 2) dc.camara.marcas &= ~kCamaraTerminos;  // the distortion terms are not applied
+    if (marcas & ~kCamaraDesajuste) dc.camara.marcas &= ~kCamaraTerminos;  // the distortion terms are not applied
 
     for (uint32_t i = 0; i < e.fotogramas.n_fotos; ++i) {
       medida_a_fotocoord_Foto(&e.fotogramas.fotos[i], &dc.camara);
