@@ -56,4 +56,19 @@ void agrega_nombre(bvtexto::TextoAcotado& t, const char* nombre) {
   if (nombre != nullptr) t.agrega_utf8(nombre);
 }
 
+Fin error_nombre(EstadoAjuste& e, NumeroMensaje antes, const char* nombre, NumeroMensaje despues, int32_t estado) {
+  auto t = mensaje_nuevo(e);
+  t.agrega(e.mensajes[antes]);
+  agrega_nombre(t, nombre);
+  t.agrega(e.mensajes[despues]);
+  return error_datos(e, estado);
+}
+
+void log_lectura(EstadoAjuste& e, const char* texto, const char16_t* ruta) {
+  if (!log_detalle(e, kLogFicheros)) return;
+  log_texto(e, texto);
+  log_texto16(e, ruta);
+  log_texto(e, "\n");
+}
+
 }  // namespace blockadj

@@ -25,6 +25,10 @@ char16_t* ruta_copia(const char16_t* ruta, const char16_t* extension);
 
 // Name of a record for a message: UTF-8 bytes decoded (bounded).
 void agrega_nombre(bvtexto::TextoAcotado& t, const char* nombre);
+// buffer := message `antes` + name + message `despues`; status `estado`.
+Fin error_nombre(EstadoAjuste& e, NumeroMensaje antes, const char* nombre, NumeroMensaje despues, int32_t estado);
+// Log line "<texto><path>" of a file about to be read (file-reading detail only).
+void log_lectura(EstadoAjuste& e, const char* texto, const char16_t* ruta);
 
 // First repeated name among the `n` records of `paso` bytes whose name address
 // is their first field, taking only those for which `participa` is true; *rep

@@ -49,11 +49,7 @@ Fin lee_apoyo(EstadoAjuste& e) {
   const ArgumentosAjuste& a = e.argumentos;
   DatosApoyo& d = e.apoyo;
   if (a.apoyo == nullptr) return Fin::kSigue;
-  if (log_detalle(e, kLogFicheros)) {
-    log_texto(e, "Leyendo el fichero de apoyo ");
-    log_texto16(e, a.apoyo);
-    log_texto(e, "\n");
-  }
+  log_lectura(e, "Leyendo el fichero de apoyo ", a.apoyo);
   bool copia = (a.copias_marcadas & kCopiaPym) != 0;
   uint32_t decimales2 = 0;
   e.formatos.apoyo = a.formato_apoyo;
@@ -113,11 +109,7 @@ Fin lee_apoyo(EstadoAjuste& e) {
     libera_tabla_nombres(&t);
     if (sin_memoria) return Fin::kMemoria;
     if (repetidos == 1) {
-      auto m = mensaje_nuevo(e);
-      m.agrega(e.mensajes[kMensajeElPuntoDeApoyo]);
-      agrega_nombre(m, primero);
-      m.agrega(e.mensajes[kMensajeRepetido]);
-      return error_datos(e, kAjusteApoyo);
+      return error_nombre(e, kMensajeElPuntoDeApoyo, primero, kMensajeRepetido, kAjusteApoyo);
     }
     if (repetidos > 1) {
       lista.cierra();

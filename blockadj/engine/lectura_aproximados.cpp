@@ -18,11 +18,7 @@ constexpr uint8_t kTipoControlYComprobacion = 0x38;
 Fin lee_aproximados(EstadoAjuste& e) {
   const ArgumentosAjuste& a = e.argumentos;
   DatosAproximados& d = e.aproximados;
-  if (log_detalle(e, kLogFicheros)) {
-    log_texto(e, "Leyendo el fichero de valores aproximados ");
-    log_texto16(e, a.aproximados);
-    log_texto(e, "\n");
-  }
+  log_lectura(e, "Leyendo el fichero de valores aproximados ", a.aproximados);
   bool copia = (a.copias_marcadas & kCopiaPrm) != 0;
   e.formatos.aproximados = a.formato_aproximados;
   d.con_sistema = 0;
@@ -84,20 +80,12 @@ Fin lee_aproximados(EstadoAjuste& e) {
   if (!primer_repetido(d.centros.datos, d.centros.n, [](const RegistroCentro& c) { return c.marcas != 0; }, &rep))
     return Fin::kMemoria;
   if (rep != nullptr) {
-    auto t = mensaje_nuevo(e);
-    t.agrega(e.mensajes[kMensajeElCentro]);
-    agrega_nombre(t, rep);
-    t.agrega(e.mensajes[kMensajeRepetido]);
-    return error_datos(e, kAjusteAproximados);
+    return error_nombre(e, kMensajeElCentro, rep, kMensajeRepetido, kAjusteAproximados);
   }
   if (!primer_repetido(d.puntos.datos, d.puntos.n, [](const RegistroPunto& p) { return p.tipo != 0; }, &rep))
     return Fin::kMemoria;
   if (rep != nullptr) {
-    auto t = mensaje_nuevo(e);
-    t.agrega(e.mensajes[kMensajeElPunto]);
-    agrega_nombre(t, rep);
-    t.agrega(e.mensajes[kMensajeRepetidoEnAproximados]);
-    return error_datos(e, kAjusteAproximados);
+    return error_nombre(e, kMensajeElPunto, rep, kMensajeRepetidoEnAproximados, kAjusteAproximados);
   }
   return Fin::kSigue;
 }

@@ -81,11 +81,7 @@ Fin lee_camara(EstadoAjuste& e) {
   const ArgumentosAjuste& a = e.argumentos;
   DatosCamara& dc = e.camara;
   if (a.camara != nullptr) {
-    if (log_detalle(e, kLogFicheros)) {
-      log_texto(e, "\nLeyendo el fichero de cámara ");
-      log_texto16(e, a.camara);
-      log_texto(e, "\n");
-    }
+    log_lectura(e, "\nLeyendo el fichero de cámara ", a.camara);
     int32_t r = lee_ficheroint_bfpp(a.camara, a.tipo_camara, &dc.camara, 1, 0, e.texto_lector, e.idioma);
     bool ok = registra(e, dc.camara.area);
     if (!ok) dc.camara.area = nullptr;

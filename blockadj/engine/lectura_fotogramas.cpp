@@ -65,11 +65,7 @@ Fin lee_fotogramas(EstadoAjuste& e) {
   const char* rep = nullptr;
   if (busca_nombre_repetido(&rep, d.fotos, sizeof(Fotograma), d.n_fotos) != 0) return Fin::kMemoria;
   if (rep != nullptr) {
-    auto t = mensaje_nuevo(e);
-    t.agrega(e.mensajes[kMensajeElFotograma]);
-    agrega_nombre(t, rep);
-    t.agrega(e.mensajes[kMensajeRepetido]);
-    return error_datos(e, kAjusteFotogramas);
+    return error_nombre(e, kMensajeElFotograma, rep, kMensajeRepetido, kAjusteFotogramas);
   }
 
   // Observation index: prefix sums and the point of every observation.

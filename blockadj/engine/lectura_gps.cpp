@@ -48,11 +48,7 @@ Fin lee_gps(EstadoAjuste& e) {
   const ArgumentosAjuste& a = e.argumentos;
   DatosGPS& d = e.gps_ins;
   if (a.gps == nullptr) return Fin::kSigue;
-  if (log_detalle(e, kLogFicheros)) {
-    log_texto(e, "Leyendo el fichero de GPS/INS ");
-    log_texto16(e, a.gps);
-    log_texto(e, "\n");
-  }
+  log_lectura(e, "Leyendo el fichero de GPS/INS ", a.gps);
   // The decimals are asked for whenever the copy is wanted: the copy follows the
   // format found, which may differ from the one given.
   bool copia = (a.copias_marcadas & kCopiaGpn) != 0;
@@ -106,11 +102,7 @@ Fin lee_gps(EstadoAjuste& e) {
   const char* rep = nullptr;
   if (busca_nombre_repetido(&rep, o, sizeof(ObservacionGPS), d.observaciones.n) != 0) return Fin::kMemoria;
   if (rep != nullptr) {
-    auto t = mensaje_nuevo(e);
-    t.agrega(e.mensajes[kMensajeElCentroGps]);
-    agrega_nombre(t, rep);
-    t.agrega(e.mensajes[kMensajeRepetido]);
-    return error_datos(e, kAjusteGPS);
+    return error_nombre(e, kMensajeElCentroGps, rep, kMensajeRepetido, kAjusteGPS);
   }
 
   EntradaGrupoNAV* gt = d.tabla.datos;

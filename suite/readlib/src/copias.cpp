@@ -44,6 +44,16 @@ void codigo_tipo(CadenaPuerta& s, uint8_t tipo) {
     if (tipo & (1 << b)) s.push_back(letras[b]);
 }
 
+// A point's name, coordinates and type letters (no line end).
+void linea_punto(CadenaPuerta& s, const RegistroPunto& p, uint32_t decimales) {
+  nombre(s, p.nombre.nombre);
+  for (double v : {p.X, p.Y, p.Z}) {
+    s.push_back(' ');
+    fijo(s, v, decimales);
+  }
+  codigo_tipo(s, p.tipo);
+}
+
 int32_t guarda(const char16_t* ruta, const CadenaPuerta& s) {
   Globales& g = globales();
   CadenaPuerta r8;
@@ -127,12 +137,7 @@ BV_EXPORT int32_t escribe_prm(const char16_t* ruta, const RegistroCentro* centro
     s.append("-pp\n");
     for (uint32_t i = 0; i < n_puntos; ++i) {
       const RegistroPunto& p = puntos[i];
-      nombre(s, p.nombre.nombre);
-      for (double v : {p.X, p.Y, p.Z}) {
-        s.push_back(' ');
-        fijo(s, v, decimales2);
-      }
-      codigo_tipo(s, p.tipo);
+      linea_punto(s, p, decimales2);
       s.push_back('\n');
     }
     return guarda(ruta, s);
@@ -148,12 +153,7 @@ BV_EXPORT int32_t escribe_prmpym(const char16_t* ruta, const void*, uint32_t, co
     s.append("-pp\n");
     for (uint32_t i = 0; i < n_puntos; ++i) {
       const RegistroPunto& p = puntos[i];
-      nombre(s, p.nombre.nombre);
-      for (double v : {p.X, p.Y, p.Z}) {
-        s.push_back(' ');
-        fijo(s, v, decimales2);
-      }
-      codigo_tipo(s, p.tipo);
+      linea_punto(s, p, decimales2);
       if (p.precision != 0 && precisiones != nullptr) {
         s.append(" s");
         for (int k = 0; k < 3; ++k) {

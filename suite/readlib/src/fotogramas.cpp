@@ -84,12 +84,6 @@ struct Lectura {
   }
 };
 
-bool detecta_marcado(const VectorPuerta<Linea>& lineas) {
-  for (const Linea& l : lineas)
-    if (l.tokens[0] == "-f") return true;
-  return false;
-}
-
 }  // namespace
 }  // namespace readlib
 
@@ -112,7 +106,7 @@ BV_EXPORT int32_t lee_ficherof(char16_t* ruta, int32_t* formato, char16_t* /*pun
     CadenaPuerta contenido;
     VectorPuerta<Linea> lineas;
     if (int32_t r = prepara_lineas(ruta, contenido, lineas)) return r;
-    bool marcado = *formato == kFormatoMarcado || (*formato == kFormatoDetectar && detecta_marcado(lineas));
+    const bool marcado = es_marcado(*formato, lineas, "-f");
 
     Lectura lec;
     lec.sigma_foto = sigma_foto;

@@ -89,6 +89,16 @@ inline float factor_sigma(double s, float a_priori) {
   return static_cast<float>(s);
 }
 
+// Marked layout: asked for (kFormatoMarcado), or detected (kFormatoDetectar)
+// by a line that starts with the file's section marker.
+inline bool es_marcado(int32_t formato, const VectorPuerta<Linea>& lineas, std::string_view marca) {
+  if (formato == kFormatoMarcado) return true;
+  if (formato != kFormatoDetectar) return false;
+  for (const Linea& l : lineas)
+    if (l.tokens[0] == marca) return true;
+  return false;
+}
+
 inline void comprueba_formato(int32_t* formato) {
   if (formato == nullptr) throw FalloArgumento{-1};
   if (*formato != kFormatoDetectar && *formato != kFormatoMarcado && *formato != kFormatoColumnas)
