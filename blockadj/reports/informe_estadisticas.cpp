@@ -84,6 +84,10 @@ void escribe_informe_estadisticas(FlujoSalida* s, const ContextoInforme& c) {
                             c.entradas.sigmas.apoyo_altimetrico, c.entradas.sigmas.gps_planimetrico,
                             c.entradas.sigmas.gps_altimetrico,  c.entradas.sigmas.ins_omega_phi,
                             c.entradas.sigmas.ins_kappa};
+  if (v.sin_estadisticas) {
+    towrite8_string(s, texto_sin_estadisticas(c.idioma));
+    return;  // nothing else of the file exists without an adjustment
+  }
   escribe_desviaciones_std(s, t, v.redundancias_grupo[1] > 0, v.redundancias_grupo[2] > 0,
                            v.redundancias_grupo[3] > 0, apriori, v.desviaciones_posteriori, c.unidad_angulo,
                            c.factor_angulo_fl, o->unidad_foto, o->unidad_terreno, c.marca_angulo,

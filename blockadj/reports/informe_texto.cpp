@@ -147,6 +147,10 @@ void escribe_desviaciones_posteriori(FlujoSalida* s, const ContextoInforme& c) {
   const ValoresInforme& v = *c.v;
   pon_cifras(s, 2);
   towrite8_string(s, t[42]);
+  if (v.sin_estadisticas) {
+    towrite8_string(s, texto_sin_estadisticas(c.idioma));
+    return;
+  }
   towrite8_string(s, t[43]);
   towrite8_double(s, v.desviaciones_posteriori[0]);
   towrite8_string(s, " ");

@@ -61,6 +61,10 @@ void escribe_desviaciones_html(FlujoSalida* s, const ContextoInforme& c, const c
   const TextosInforme& t = *c.t;
   const ValoresInforme& v = *c.v;
   escribe_seccion_html(s, 2, t[143], "Desviaciones típicas a posteriori");
+  if (v.sin_estadisticas) {
+    towrite8_many_strings(s, "\t<p>", texto_sin_estadisticas(c.idioma), "</p>\n", nullptr);
+    return;
+  }
   towrite8_string(s, t[218]);
   pon_cifras(s, 2);
   towrite8_string(s, "<br>\t<table class=values><col align=right>\n\t\t<tr><td>");

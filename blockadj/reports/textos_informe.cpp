@@ -776,4 +776,12 @@ const TextosInforme& textos_informe(int idioma) {
   return kTextosEspanol;
 }
 
+const char* texto_sin_estadisticas(int idioma) {
+  static const char* const kTextos[3] = {
+      "    No se ha calculado el ajuste: no hay desviaciones típicas a posteriori.\n",
+      "    The adjustment was not computed: there are no a posteriori standard deviations.\n",
+      "    La compensazione non è stata calcolata: non ci sono deviazioni standard a posteriori.\n"};
+  return kTextos[idioma == 1 || idioma == 2 ? idioma : 0];
+}
+
 }  // namespace blockadj

@@ -19,4 +19,8 @@ struct TextosInforme {
 // The table of a language: 1 English, 2 Italian, anything else Spanish.
 const TextosInforme& textos_informe(int idioma);
 
+// In place of the a-posteriori deviations when the run computed no
+// statistics (run mode 2, no adjustment): one line of the text files.
+const char* texto_sin_estadisticas(int idioma);
+
 }  // namespace blockadj

@@ -246,4 +246,72 @@ TEST(EtapaResultados, IncrementCameraFromTheAdjustedValues) {
   EXPECT_EQ(c.marcas, 0u);
 }
 
+TEST(EtapaResultados, FinalCameraDecimals) {
+  const struct { float sigma; bool fichero; uint32_t esperado; } casos[] = {
+      {0.003f, true, 4},  {-0.4f, true, 2}, {100.0f, true, 0}, {1e-30f, true, 15},
+      {0.0f, true, 5},    {NAN, true, 5},   {0.003f, false, 5},
+  };
+  for (const auto& c : casos) EXPECT_EQ(decimales_camara_final(c.sigma, c.fichero, 5), c.esperado) << c.sigma;
+}
+
+TEST(EtapaResultados, CameraFilesReadBackToTheSameCamera) {
+  Carpeta d;
+  Ejecucion x((d.p / "bloque.fot").string());
+  prueba::BloqueSintetico b;
+  OpcionesAutocalibracion o{};
+  o.focal = 1;
+  o.punto_principal_x = o.punto_principal_y = 1;
+  o.radio = 57.5f;
+  o.tipo_radial = 1;
+  o.mascaras[0] = 0b110;
+  const float valores[5] = {0.0123f, -0.0041f, 0.0027f, -2.5e-5f, 3.0e-7f};
+  SigmasApriori sigmas{0.003f, 0, 0, 0, 0, 0, 0};
+  b.salida.ficheros |= 1u << 24;
+  x.e.argumentos.opciones_autocal = &o;
+  x.e.argumentos.salida = &b.salida;
+  x.e.argumentos.sigmas = &sigmas;
+  x.e.informe = b.v;
+  x.e.informe.n_parametros_autocal = 5;
+  x.e.informe.correcciones_autocal = valores;
+  Camara inc, fin;
+  ASSERT_TRUE(construye_camara_incremento(x.e, &inc));
+  // Without a camera file: _ajs.int is the increment camera itself.
+  ASSERT_TRUE(escribe_camaras(x.e, inc, &fin));
+  EXPECT_EQ(x.e.registro.palabras[35], 0u);
+  EXPECT_EQ(x.e.registro.palabras[27], 0u);
+  for (const char* f : {"bloque_dif.int", "bloque_ajs.int"}) {
+    std::u16string ruta = u16((d.p / f).string());
+    Camara leida{};
+    char16_t buffer[kCapacidadMensaje] = {};
+    ASSERT_EQ(lee_ficheroint_bfpp(ruta.c_str(), kTipoCamaraTexto, &leida, 1, 0, buffer, 1), 0) << f;
+    EXPECT_EQ(leida.marcas, inc.marcas);
+    EXPECT_NEAR(leida.c, inc.c, 0.5e-3);
+    EXPECT_NEAR(leida.xp, inc.xp, 0.5e-3);
+    EXPECT_NEAR(leida.yp, inc.yp, 0.5e-3);
+    EXPECT_EQ(leida.autocalibracion.mascaras[0], 0b110u);
+    EXPECT_EQ(leida.terminos[0][1], -2.5e-5f);
+    EXPECT_EQ(leida.terminos[0][2], 3.0e-7f);
+    bv_free(leida.area);
+    for (float* t : leida.terminos) bv_free(t);
+  }
+  // With a camera file in use: the final camera combines both (pp moved by the increments).
+  x.e.modelo.bloque.calibracionUtil = 1;
+  x.e.camara.camara.c = 153.0;
+  x.e.camara.camara.xp = 0.01;
+  x.e.camara.camara.marcas = 0;
+  ASSERT_TRUE(escribe_camaras(x.e, inc, &fin));
+  EXPECT_DOUBLE_EQ(fin.xp, 0.01 + inc.xp);
+  EXPECT_EQ(fin.c, inc.c);
+  EXPECT_EQ(fin.autocalibracion.tipo_radial, 1);
+  // A folder where the increment camera goes: its word, and only its word.
+  fs::remove(d.p / "bloque_dif.int");
+  fs::create_directory(d.p / "bloque_dif.int");
+  RegistroEjecucion antes = x.e.registro;
+  char16_t mensaje[kCapacidadMensaje] = {};
+  x.e.argumentos.mensaje = mensaje;
+  ASSERT_TRUE(escribe_camaras(x.e, inc, &fin));
+  EXPECT_NE(x.e.registro.palabras[35], 0u);
+  EXPECT_EQ(x.e.registro.palabras[27], antes.palabras[27]);
+}
+
 }  // namespace

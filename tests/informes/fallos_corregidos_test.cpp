@@ -147,4 +147,17 @@ TEST(FallosCorregidos, InsCofactorsOfOrderSixForTypesAboveTwo) {
   EXPECT_NE(s.texto().find("0.012732  0.014235  0.015594"), std::string::npos) << s.texto();
 }
 
+TEST(FallosCorregidos, NoStatisticsWithoutAnAdjustmentSaySo) {
+  // Run mode 2 computes no statistics: each report says so instead of printing zeros.
+  prueba::BloqueSintetico b(1);
+  b.v.sin_estadisticas = 1;
+  const std::string linea = texto_sin_estadisticas(1);
+  for (auto escribe : {escribe_informe_texto, escribe_informe_html, escribe_informe_estadisticas}) {
+    prueba::FlujoMemoria s;
+    escribe(&s, b.c);
+    EXPECT_NE(s.texto().find(linea), std::string::npos);
+    EXPECT_EQ(s.texto().find("(0.77)"), std::string::npos);
+  }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "BVcrt.h"
 #include "distorsion.h"
 #include "ejecucion.h"
+#include "camara_compacta.h"
 #include "nombres_salida.h"
 #include "ordenaciones.h"
 #include "servicios_informes.h"
@@ -70,55 +71,66 @@ const uint32_t kNumFicherosInforme = sizeof(kFicherosInforme) / sizeof(kFicheros
 
 void pon_reloj_informe(RelojInforme reloj) { g_reloj = reloj; }
 
+namespace {
+// A value the adjustment phases did not set already.
+template <class T, class U>
+void llena(T& campo, const U& valor) {
+  if (campo == T{}) campo = static_cast<T>(valor);
+}
+}  // namespace
+
 void vincula_valores_modelo(EstadoAjuste& e) {
   ValoresInforme& v = e.informe;
   const DatosModelo& m = e.modelo.bloque;
   const DatosDatum& d = e.modelo.datum;
   const DatosNavegacion& nav = e.modelo.navegacion;
-  v.centros_ajustados = m.centros;
-  v.n_centros_ajustados = m.n_centros;
-  v.orden_centros = m.orden_centros;
-  if (v.orden_listado == nullptr) v.n_listado = m.n_centros;
+  llena(v.centros_ajustados, m.centros);
+  llena(v.n_centros_ajustados, m.n_centros);
+  llena(v.orden_centros, m.orden_centros);
+  if (v.orden_listado == nullptr) v.n_listado = m.n_centros;  // the photographs in index order
   if (e.modelo.sistema_interno.epocas != nullptr && v.centros_navegacion == nullptr) {
     v.centros_navegacion = e.modelo.sistema_interno.epocas;
     v.n_centros_navegacion = e.modelo.sistema_interno.n_epocas;
   }
-  v.puntos_ajustados = m.puntos;
-  v.n_puntos_ajustados = m.n_puntos;
-  v.orden_puntos = m.orden_puntos;
-  v.puntos_apoyo = e.apoyo.puntos.datos;
-  v.n_apoyo = e.apoyo.puntos.n;
-  v.indice_apoyo = d.PuntosM_a_puntosA;
-  v.puntos_control = e.apoyo.control;
-  v.n_control = e.apoyo.n_control;
-  v.indice_control = d.puntosC_a_PuntosM;
-  v.con_apoyo = d.cuentas.apoyo != 0;
-  v.apoyo_variable = (e.opciones & kOpcionApoyoPesado) != 0;
-  v.datum_libre = (e.opciones & kOpcionDatumLibre) != 0;
-  v.n_obs_imagen = d.n_observaciones;
-  v.observaciones_imagen = d.observaciones;
-  v.incidencia_fotos = d.Acumulado_CentrosProy;
-  v.prefijo_rayos = d.Ppios_PuntoM_en_CP;
-  v.observaciones_punto = d.PuntoM_en_CentroProy;
-  std::memcpy(v.ventana_fotocoordenadas, m.extension, sizeof m.extension);
-  v.codigos_ejes = nav.codigoEjes;
-  v.gps_de_foto = nav.gps_de_centro;
+  llena(v.puntos_ajustados, m.puntos);
+  llena(v.n_puntos_ajustados, m.n_puntos);
+  llena(v.orden_puntos, m.orden_puntos);
+  llena(v.puntos_apoyo, e.apoyo.puntos.datos);
+  llena(v.n_apoyo, e.apoyo.puntos.n);
+  llena(v.indice_apoyo, d.PuntosM_a_puntosA);
+  llena(v.puntos_control, e.apoyo.control);
+  llena(v.n_control, e.apoyo.n_control);
+  llena(v.indice_control, d.puntosC_a_PuntosM);
+  llena(v.con_apoyo, d.cuentas.apoyo != 0);
+  llena(v.apoyo_variable, (e.opciones & kOpcionApoyoPesado) != 0);
+  llena(v.datum_libre, (e.opciones & kOpcionDatumLibre) != 0);
+  llena(v.n_obs_imagen, d.n_observaciones);
+  llena(v.observaciones_imagen, d.observaciones);
+  llena(v.incidencia_fotos, d.Acumulado_CentrosProy);
+  llena(v.prefijo_rayos, d.Ppios_PuntoM_en_CP);
+  llena(v.observaciones_punto, d.PuntoM_en_CentroProy);
+  if (v.ventana_fotocoordenadas[0] == 0 && v.ventana_fotocoordenadas[1] == 0)
+    std::memcpy(v.ventana_fotocoordenadas, m.extension, sizeof m.extension);
+  llena(v.codigos_ejes, nav.codigoEjes);
+  llena(v.gps_de_foto, nav.gps_de_centro);
   if (v.conjuntos_gpsins == nullptr) v.conjuntos_gpsins = nav.grupos;
-  v.n_conjuntos = nav.n_grupos;
-  v.con_gpsins = nav.n_grupos != 0;
-  v.observaciones_gpsins = nav.gpss;
-  v.numero_conjunto = nav.calc_a_orig;
-  v.fin_observaciones = nav.acumulado;
-  v.grupo_gps = nav.grupoGPS;
-  v.grupo_ins = nav.grupoINS;
-  v.obs_gps_conjunto = nav.obs_con_gps;
-  v.obs_ins_conjunto = nav.obs_con_ins;
-  v.total_obs_grupo_gps = nav.obs_grupo_gps;
-  v.total_obs_grupo_ins = nav.obs_grupo_ins;
-  v.n_grupos_gps = nav.n_grupos_gps;
-  v.n_grupos_ins = nav.n_grupos_ins;
-  v.cuentas_calculadas = d.cuentas;
+  llena(v.n_conjuntos, nav.n_grupos);
+  llena(v.con_gpsins, nav.n_grupos != 0);
+  llena(v.observaciones_gpsins, nav.gpss);
+  llena(v.numero_conjunto, nav.calc_a_orig);
+  llena(v.fin_observaciones, nav.acumulado);
+  llena(v.grupo_gps, nav.grupoGPS);
+  llena(v.grupo_ins, nav.grupoINS);
+  llena(v.obs_gps_conjunto, nav.obs_con_gps);
+  llena(v.obs_ins_conjunto, nav.obs_con_ins);
+  llena(v.total_obs_grupo_gps, nav.obs_grupo_gps);
+  llena(v.total_obs_grupo_ins, nav.obs_grupo_ins);
+  llena(v.n_grupos_gps, nav.n_grupos_gps);
+  llena(v.n_grupos_ins, nav.n_grupos_ins);
+  v.n_parametros_autocal = v.correcciones_autocal != nullptr ? v.n_parametros_autocal : 0;
+  if (v.cuentas_calculadas.fotos == 0) v.cuentas_calculadas = d.cuentas;
   CuentasAjuste& t = v.cuentas_totales;
+  if (t.fotos != 0) return;  // counted by the adjustment phases
   t.fotos = e.fotogramas.n_fotos;
   t.puntos = e.fotogramas.n_puntos;
   t.apoyo = e.apoyo.puntos.n;
@@ -126,7 +138,6 @@ void vincula_valores_modelo(EstadoAjuste& e) {
   t.obs_gps = e.gps_ins.obs_gps;
   t.grupos_ins = e.gps_ins.sets_ins;
   t.obs_ins = e.gps_ins.obs_ins;
-  v.n_parametros_autocal = v.correcciones_autocal != nullptr ? v.n_parametros_autocal : 0;
 }
 
 bool prepara_estadisticas_informe(EstadoAjuste& e) {
@@ -229,6 +240,71 @@ bool construye_camara_incremento(EstadoAjuste& e, Camara* camara) {
   return true;
 }
 
+uint32_t decimales_camara_final(float sigma_foto, bool con_fichero, uint32_t decimales_camara) {
+  if (!con_fichero) return decimales_camara;
+  // One figure below a seventh of the photo sigma; 0 to 15 whatever the sigma (0, tiny, not finite).
+  float a = std::fabs(sigma_foto) / 7.0f;
+  if (!std::isfinite(a) || a <= 0) return decimales_camara;
+  double d = -std::floor(std::log10(a));
+  return d <= 0 ? 0u : d >= 15 ? 15u : static_cast<uint32_t>(d);
+}
+
+bool escribe_camaras(EstadoAjuste& e, const Camara& incremento, Camara* final_) {
+  const ValoresInforme& v = e.informe;
+  uint32_t ficheros = e.argumentos.salida->ficheros;
+  bool detalle = log_detalle(e, kLogFicheros);
+  // The increment camera (no file bit: written whenever the self-calibration has unknowns).
+  if (detalle) log_texto(e, "\tEscribiendo el fichero de cámara incremental del ajuste\n");
+  NombresSalida n;
+  if (!prepara_nombres_salida(e, &n)) return false;
+  const char16_t* ruta = ruta_resultado(n, u"_dif.int");
+  e.registro.palabras[35] |= es_entrada(e, ruta) ? kFlujoEscrituraProhibida
+                                                 : static_cast<uint32_t>(escribe_ficheroint(
+                                                       ruta, &incremento, v.decimales_camara, v.decimales_camara,
+                                                       e.argumentos.mensaje, e.idioma));
+  // The final camera: the camera file's combined with the increment, or the increment itself.
+  bool con_fichero = e.modelo.bloque.calibracionUtil != 0;
+  if (con_fichero) {
+    int32_t r = combina_internas(&e.camara.camara, &incremento, final_);
+    if (r == -2) return false;
+    if (!registra(e, final_->area)) return false;
+    for (float*& t : final_->terminos)
+      if (t != nullptr && !registra(e, t)) {
+        t = nullptr;
+        return false;
+      }
+  } else {
+    *final_ = incremento;
+  }
+  uint32_t D = decimales_camara_final(e.argumentos.sigmas->foto, con_fichero, v.decimales_camara);
+  if (detalle) log_texto(e, "\tEscribiendo el fichero de cámara final del ajuste\n");
+  if (ficheros & (1u << 24)) {
+    ruta = ruta_resultado(n, u"_ajs.int");
+    e.registro.palabras[27] |= es_entrada(e, ruta) ? kFlujoEscrituraProhibida
+                                                   : static_cast<uint32_t>(escribe_ficheroint(
+                                                         ruta, final_, D, v.decimales_camara, e.argumentos.mensaje,
+                                                         e.idioma));
+  }
+  CamaraCompacta compacta;
+  int32_t kpb = interna_kpb___Belvane(final_, &compacta, 0);
+  // The calibration report source (_int.tex, file bit 25) joins here.
+  if (kpb >= kSinCompacta) return true;  // no compact camera: its three files are not written
+  double angulos[3];
+  int32_t codigo = codigo_orientacion_ins(e, angulos);
+  const struct { uint32_t bit; int palabra; const char16_t* sufijo; } compactos[] = {
+      {1u << 27, 30, u"_int.ini"}, {1u << 28, 31, u"_int.cmr"}, {1u << 29, 32, u"_int.cam"}};
+  for (const auto& f : compactos) {
+    if (!(ficheros & f.bit)) continue;
+    ruta = ruta_resultado(n, f.sufijo);
+    int32_t r = es_entrada(e, ruta)                 ? static_cast<int32_t>(kFlujoEscrituraProhibida)
+                : f.palabra == 30                   ? escribe_int_ini(ruta, compacta, final_->marcas, codigo, angulos)
+                : f.palabra == 31                   ? escribe_ficheroint_cmr(ruta, &compacta, 0, 0)
+                                                    : escribe_ficheroint_Vexo(ruta, &compacta, 0, 0);
+    e.registro.palabras[f.palabra] |= static_cast<uint32_t>(r);
+  }
+  return true;
+}
+
 void prepara_contexto_informe(EstadoAjuste& e, ContextoInforme* c) {
   const ArgumentosAjuste& a = e.argumentos;
   c->v = &e.informe;
@@ -299,9 +375,10 @@ Fin fase_ficheros_resultado(EstadoAjuste& e) {
   if (!prepara_estadisticas_informe(e)) return Fin::kMemoria;
   ContextoInforme c;
   prepara_contexto_informe(e, &c);
-  static Camara incremento;  // lives until the run's end (its blocks are the run's)
+  static Camara incremento, final_;  // live until the run's end (their blocks are the run's)
   if (!construye_camara_incremento(e, &incremento)) return Fin::kMemoria;
   c.camara_incremento = incremento.marcas != 0 ? &incremento : nullptr;
+  if (c.camara_incremento != nullptr && !escribe_camaras(e, incremento, &final_)) return Fin::kMemoria;
   return escribe_ficheros_informe(e, c) ? Fin::kSigue : Fin::kMemoria;
 }
 

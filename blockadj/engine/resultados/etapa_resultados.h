@@ -15,7 +15,8 @@ namespace blockadj {
 Fin fase_ficheros_resultado(EstadoAjuste& e);
 
 // The run values the block model of phases 2 to 5 already holds, linked into
-// e.informe (the fields marked [modelo]).
+// e.informe (the fields marked [modelo]) where the adjustment phases left
+// them unset.
 void vincula_valores_modelo(EstadoAjuste& e);
 // The report statistics: largest normalised residual per point and the list
 // of those at or above 3.08, zone means, median precisions, float copy of the
@@ -29,6 +30,15 @@ bool prepara_estadisticas_informe(EstadoAjuste& e);
 // then the mask bits from bit 0 up, mask by mask). False when memory ran out;
 // *camara stays cleared without self-calibration values.
 bool construye_camara_incremento(EstadoAjuste& e, Camara* camara);
+// The camera files of a self-calibration: the increment camera _dif.int
+// (word 35), the final camera (the camera file's combined with the increment,
+// or the increment itself) and, with file bit 24, _ajs.int (word 27). False
+// when memory ran out.
+bool escribe_camaras(EstadoAjuste& e, const Camara& incremento, Camara* final_);
+// Decimals of the final camera file: with a camera file, one figure below a
+// seventh of the photo sigma, clamped to 0..15 (a sigma of 0, tiny or not
+// finite gives the camera decimals); without one, the camera decimals.
+uint32_t decimales_camara_final(float sigma_foto, bool con_fichero, uint32_t decimales_camara);
 // The frames' context of the run.
 void prepara_contexto_informe(EstadoAjuste& e, ContextoInforme* c);
 

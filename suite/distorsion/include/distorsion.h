@@ -72,3 +72,25 @@ BV_EXPORT void medida_a_fotocoord_Foto(Fotograma* foto, const Camara* camara);
 // point); zero when the camera's term flags are clear or its terms are of the
 // self-calibration model (not evaluated here).
 BV_EXPORT CorreccionDistorsion calcula_distorsion(const double xy[2], const Camara* camara);
+
+// Writes `camara` as our camera file at `ruta` (replacing it), so that
+// lee_ficheroint_bfpp reads the same camera back: principal distance with
+// dec_foto decimals, principal point with `dec` decimals, the relation, the
+// area and the terms exactly (17 and 9 significant figures), the model's
+// keys (k, p about radio; or autocal and t0..t3). Returns the stream's
+// outcome (0 written); on failure a text about the file goes into buffer
+// (capacity kCapacidadMensaje; null: none) in idioma.
+BV_EXPORT int32_t escribe_ficheroint(const char16_t* ruta, const Camara* camara, uint32_t dec, uint32_t dec_foto,
+                                     char16_t* buffer, int32_t idioma);
+
+// The final camera of a self-calibration that used a camera file: the file's
+// camera (relation, calibrated area) with the increment camera's adjusted
+// principal distance, the principal point plus the increments, and one
+// distortion model: the camera file's terms, or the increment's when the file
+// has none. The area list and the term arrays of *final_ are new blocks of
+// the runtime's door (the caller registers them). Returns 0; -2 out of memory
+// (nothing allocated left); kCombinacionDosModelos when both cameras have
+// terms: the final camera keeps the camera file's, the increment's stay in
+// the increment camera (its own file).
+inline constexpr int32_t kCombinacionDosModelos = 8;
+BV_EXPORT int32_t combina_internas(const Camara* entrada, const Camara* incremento, Camara* final_);

@@ -43,6 +43,13 @@ BV_EXPORT int32_t lee_ficheroint_bfpp(const char16_t* ruta, int32_t tipo, Camara
     int nk = 0, np = 0;
     uint32_t vistas = 0;
     const Linea* linea_terminos = nullptr;
+    // The self-calibration model: radius, radial kind, general form, masks and terms.
+    double radio_autocal = NAN;
+    int tipo_radial = 0, forma_general = 0;
+    uint32_t mascaras[4] = {0, 0, 0, 0};
+    float terminos[4][kTerminosPorArray] = {};
+    bool incremento = false;
+    const Linea* linea_autocal = nullptr;
     for (const Linea& l : lineas) {
       const auto& t = l.tokens;
       std::string_view clave = t[0];
@@ -51,9 +58,10 @@ BV_EXPORT int32_t lee_ficheroint_bfpp(const char16_t* ruta, int32_t tipo, Camara
         continue;
       }
       if (es_marca(clave)) falla(l, Motivo::kMarcaDesconocida, clave);
-      static constexpr std::string_view kClaves[] = {"c", "pp", "medida", "pixel", "area", "radio", "k", "p"};
+      static constexpr std::string_view kClaves[] = {"c",  "pp", "medida", "pixel", "area", "radio", "k",
+                                                     "p",  "autocal", "incremento", "t0", "t1", "t2", "t3"};
       int id = -1;
-      for (int i = 0; i < 8; ++i)
+      for (int i = 0; i < 14; ++i)
         if (clave == kClaves[i]) id = i;
       if (id < 0) falla(l, Motivo::kClaveDesconocida, clave);
       uint32_t bit = 1u << (id == 3 ? 2 : id);  // "medida" and "pixel" give the same relation
@@ -114,6 +122,42 @@ BV_EXPORT int32_t lee_ficheroint_bfpp(const char16_t* ruta, int32_t tipo, Camara
           for (int i = 0; i < 2; ++i) p[i] = numero(l, t[1 + i]);
           linea_terminos = &l;
           break;
+        case 8: {
+          n_valores(3, 3);
+          radio_autocal = numero(l, t[1]);
+          double tr = numero(l, t[2]), fg = numero(l, t[3]);
+          if (!(radio_autocal > 0)) falla(l, Motivo::kValorInvalido, t[1]);
+          if (tr != 1 && tr != 2) falla(l, Motivo::kValorInvalido, t[2]);
+          if (fg != 0 && fg != 1 && fg != 2) falla(l, Motivo::kValorInvalido, t[3]);
+          tipo_radial = static_cast<int>(tr);
+          forma_general = static_cast<int>(fg);
+          linea_autocal = &l;
+          break;
+        }
+        case 9: {
+          n_valores(1, 1);
+          double v = numero(l, t[1]);
+          if (v != 0 && v != 1) falla(l, Motivo::kValorInvalido, t[1]);
+          incremento = v == 1;
+          break;
+        }
+        default: {
+          // tM MASK v...: mask M's bits, then one coefficient per set bit from bit 0 up.
+          int m = id - 10;
+          n_valores(1, 1 + kTerminosPorArray);
+          double mv = numero(l, t[1]);
+          if (!(mv >= 1 && mv < 65536 && mv == std::floor(mv))) falla(l, Motivo::kTerminoInvalido, t[1]);
+          uint32_t mascara = static_cast<uint32_t>(mv);
+          size_t bits = static_cast<size_t>(__builtin_popcount(mascara));
+          if (t.size() - 2 < bits) falla(l, Motivo::kFaltanValores);
+          if (t.size() - 2 > bits) falla(l, Motivo::kSobranValores, t[2 + bits]);
+          size_t j = 2;
+          for (uint32_t b = 0; b < kTerminosPorArray; ++b)
+            if (mascara & (1u << b)) terminos[m][b] = static_cast<float>(numero(l, t[j++]));
+          mascaras[m] = mascara;
+          if (linea_autocal == nullptr) linea_autocal = &l;
+          break;
+        }
       }
     }
     if (!std::isfinite(c)) {
@@ -122,6 +166,11 @@ BV_EXPORT int32_t lee_ficheroint_bfpp(const char16_t* ruta, int32_t tipo, Camara
       falla(ultima, Motivo::kSinDistancia);
     }
     if ((nk || np) && !std::isfinite(radio)) falla(*linea_terminos, Motivo::kRadioNecesario);
+    bool hay_autocal = (vistas & (1u << 8)) != 0;
+    bool hay_terminos_autocal = (vistas & (0xFu << 10)) != 0;
+    // One model per camera: the file's K and P terms, or the self-calibration's.
+    if (hay_autocal && (nk || np)) falla(*linea_autocal, Motivo::kTerminoInvalido, "autocal");
+    if (hay_terminos_autocal && !hay_autocal) falla(*linea_autocal, Motivo::kRadioNecesario);
 
     Entrega e;
     std::memcpy(cam.propio0, &kVersion, sizeof(kVersion));
@@ -161,6 +210,20 @@ BV_EXPORT int32_t lee_ficheroint_bfpp(const char16_t* ruta, int32_t tipo, Camara
       cam.terminos[1] = a;
       cam.autocalibracion.mascaras[1] = 3;
       cam.marcas |= kCamaraDescentrado;
+    }
+    if (incremento) cam.marcas |= kCamaraPuntoAjustado;
+    if (hay_autocal) {
+      cam.autocalibracion.radio = static_cast<float>(radio_autocal);
+      cam.autocalibracion.tipo_radial = static_cast<uint8_t>(tipo_radial);
+      cam.autocalibracion.forma_general = static_cast<uint8_t>(forma_general);
+      for (int m = 0; m < 4; ++m) {
+        if (mascaras[m] == 0) continue;
+        float* a = static_cast<float*>(e.bloque(kTerminosPorArray * sizeof(float)));
+        std::memcpy(a, terminos[m], kTerminosPorArray * sizeof(float));
+        cam.terminos[m] = a;
+        cam.autocalibracion.mascaras[m] = mascaras[m];
+        cam.marcas |= 8u << m;
+      }
     }
     e.confirma();
     *camara = cam;
