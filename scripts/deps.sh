@@ -11,7 +11,9 @@ pkgs=(cmake ninja-build g++ pkg-config python3
       # test-only: an XML parser of its own for the orientation files
       libxml2-utils
       # test-only: the HTML report in a real browser and an HTML checker
-      chromium tidy fonts-dejavu-core)
+      chromium tidy fonts-dejavu-core
+      # test-only: plain TeX and a PDF reader for the calibration report source
+      texlive-base texlive-binaries poppler-utils)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

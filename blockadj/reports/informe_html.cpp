@@ -10,6 +10,7 @@
 
 #include "BVcrt.h"
 #include "contexto_informe.h"
+#include "cuentas_informe.h"
 #include "escritura_informe.h"
 #include "servicios_informes.h"
 #include "tablas_precision.h"
@@ -301,62 +302,40 @@ void escribe_cabecera_html(FlujoSalida* s, const ContextoInforme& c, const char*
 
 void escribe_estadisticas_html(FlujoSalida* s, const TextosInforme& t, const CuentasAjuste* k, uint32_t obs_imagen,
                                const CuentasAjuste* totales) {
-  escribe_seccion_html(s, 2, t[136], "Estadísticas");
-  towrite8_string(s, "\t<table class=values><col><col align=right>\n");
+  LineasCuentas l = lineas_cuentas(k, obs_imagen, totales);
   auto fila = [&](int n, uint32_t v) {
     towrite8_string(s, t[n]);
     towrite8_uint(s, v);
     towrite8_string(s, "\n");
   };
-  fila(196, k->fotos);
-  fila(197, k->puntos);
-  if (totales->apoyo != 0) fila(198, k->apoyo);
-  fila(199, obs_imagen);
-  if (totales->obs_gps != 0) {
-    fila(200, k->grupos_gps);
-    fila(201, k->obs_gps);
-  }
-  if (totales->obs_ins != 0) {
-    fila(202, k->grupos_ins);
-    fila(203, k->obs_ins);
-  }
+  escribe_seccion_html(s, 2, t[136], "Estadísticas");
+  towrite8_string(s, "\t<table class=values><col><col align=right>\n");
+  for (int i = 0; i < 8; ++i)
+    if (l.presente[i]) fila(196 + i, l.valor[i]);
   towrite8_string(s, "\t</table>\n");
-  const uint32_t calc[7] = {k->fotos, k->puntos, k->apoyo, k->grupos_gps, k->obs_gps, k->grupos_ins, k->obs_ins};
-  const uint32_t tot[7] = {totales->fotos, totales->puntos, totales->apoyo, totales->grupos_gps,
-                           totales->obs_gps, totales->grupos_ins, totales->obs_ins};
-  bool abierta = false;
-  for (int i = 0; i < 7; ++i) {
-    if (calc[i] == tot[i]) continue;
-    if (!abierta) towrite8_string(s, "\t<table class=values><col><col align=right>\n");
-    abierta = true;
-    fila(204 + i, resta_sin_vuelta(tot[i], calc[i]));
-  }
-  if (abierta) towrite8_string(s, "\t</table>\n");
+  if (!l.alguna_difiere) return;
+  towrite8_string(s, "\t<table class=values><col><col align=right>\n");
+  for (int i = 0; i < 7; ++i)
+    if (l.difiere[i]) fila(204 + i, l.faltan[i]);
+  towrite8_string(s, "\t</table>\n");
 }
 
 void escribe_multiplicidad_html(FlujoSalida* s, const TextosInforme& t, const uint32_t* prefijo, uint32_t n) {
-  uint32_t bins[21] = {};
-  for (uint32_t p = 0; p < n; ++p) {
-    uint32_t k = prefijo[p + 1] - prefijo[p] - 1;
-    ++bins[k < 20 ? k : 20];
-  }
-  uint32_t ultima = 19;
-  if (bins[20] == 0)
-    while (ultima > 0 && bins[ultima] == 0) --ultima;
+  Multiplicidad m = multiplicidad(prefijo, n);
   towrite8_many_strings(s, "\t<table class=values><col><col align=right>\n\t\t<tr class=intermezzo><td colspan=2>",
                         t[211], "\t\t<tr><td>", t[212], nullptr);
-  towrite8_uint(s, bins[1]);
+  towrite8_uint(s, m.bins[1]);
   towrite8_string(s, "\n");
-  for (uint32_t k = 2; k <= ultima; ++k) {
+  for (uint32_t k = 2; k <= m.ultima; ++k) {
     towrite8_string(s, "\t\t<tr><td>");
     towrite8_uint(s, k);
     towrite8_string(s, t[213]);
-    towrite8_uint(s, bins[k]);
+    towrite8_uint(s, m.bins[k]);
     towrite8_string(s, "\n");
   }
-  if (bins[20] != 0) {
+  if (m.bins[20] != 0) {
     towrite8_many_strings(s, "\t\t<tr><td>20+ ", t[214], nullptr);
-    towrite8_uint(s, bins[20]);
+    towrite8_uint(s, m.bins[20]);
     towrite8_string(s, "\n");
   }
   towrite8_string(s, "\t</table>");

@@ -8,6 +8,7 @@
 #include "BVcrt.h"
 #include "calibrep.h"
 #include "contexto_informe.h"
+#include "cuentas_informe.h"
 #include "escritura_informe.h"
 #include "servicios_informes.h"
 #include "tablas_precision.h"
@@ -437,61 +438,39 @@ void escribe_cabecera(FlujoSalida* s, const ContextoInforme& c) {
 
 void escribe_estadisticas(FlujoSalida* s, const TextosInforme& t, const CuentasAjuste* k, uint32_t obs_imagen,
                           const CuentasAjuste* totales) {
-  auto linea = [&](int n, uint32_t v) {
-    towrite8_string(s, t[n]);
-    towrite8_aligned_uint(s, v, 5);
+  LineasCuentas l = lineas_cuentas(k, obs_imagen, totales);
+  for (int i = 0; i < 8; ++i) {
+    if (!l.presente[i]) continue;
+    towrite8_string(s, t[i]);
+    towrite8_aligned_uint(s, l.valor[i], 5);
     towrite8_string(s, "\n");
-  };
-  linea(0, k->fotos);
-  linea(1, k->puntos);
-  if (totales->apoyo != 0) linea(2, k->apoyo);
-  linea(3, obs_imagen);
-  if (totales->obs_gps != 0) {
-    linea(4, k->grupos_gps);
-    linea(5, k->obs_gps);
-  }
-  if (totales->obs_ins != 0) {
-    linea(6, k->grupos_ins);
-    linea(7, k->obs_ins);
   }
   towrite8_string(s, "\n");
-  const uint32_t calc[7] = {k->fotos, k->puntos, k->apoyo, k->grupos_gps, k->obs_gps, k->grupos_ins, k->obs_ins};
-  const uint32_t tot[7] = {totales->fotos, totales->puntos, totales->apoyo, totales->grupos_gps,
-                           totales->obs_gps, totales->grupos_ins, totales->obs_ins};
-  bool alguna = false;
   for (int i = 0; i < 7; ++i) {
-    if (calc[i] == tot[i]) continue;
+    if (!l.difiere[i]) continue;
     towrite8_string(s, t[8 + i]);
-    towrite8_aligned_uint(s, resta_sin_vuelta(tot[i], calc[i]), 4);
+    towrite8_aligned_uint(s, l.faltan[i], 4);
     towrite8_string(s, "\n");
-    alguna = true;
   }
-  if (alguna) towrite8_string(s, "\n");
+  if (l.alguna_difiere) towrite8_string(s, "\n");
 }
 
 void escribe_multiplicidad(FlujoSalida* s, const TextosInforme& t, const uint32_t* prefijo_rayos, uint32_t n) {
-  uint32_t bins[21] = {};
-  for (uint32_t p = 0; p < n; ++p) {
-    uint32_t k = prefijo_rayos[p + 1] - prefijo_rayos[p] - 1;
-    ++bins[k < 20 ? k : 20];
-  }
-  uint32_t ultima = 19;
-  if (bins[20] == 0)
-    while (ultima > 0 && bins[ultima] == 0) --ultima;
+  Multiplicidad m = multiplicidad(prefijo_rayos, n);
   towrite8_string(s, t[17]);
   towrite8_string(s, t[18]);
-  towrite8_aligned_uint(s, bins[1], 4);
+  towrite8_aligned_uint(s, m.bins[1], 4);
   towrite8_string(s, "\n");
-  for (uint32_t k = 2; k <= ultima; ++k) {
+  for (uint32_t k = 2; k <= m.ultima; ++k) {
     towrite8_string(s, "                     ");
     towrite8_aligned_uint(s, k, 2);
     towrite8_string(s, t[19]);
-    towrite8_aligned_uint(s, bins[k], 4);
+    towrite8_aligned_uint(s, m.bins[k], 4);
     towrite8_string(s, "\n");
   }
-  if (bins[20] != 0) {
+  if (m.bins[20] != 0) {
     towrite8_string(s, t[20]);
-    towrite8_aligned_uint(s, bins[20], 4);
+    towrite8_aligned_uint(s, m.bins[20], 4);
     towrite8_string(s, "\n");
   }
 }

@@ -266,7 +266,7 @@ TEST(EtapaResultados, CameraFilesReadBackToTheSameCamera) {
   o.mascaras[0] = 0b110;
   const float valores[5] = {0.0123f, -0.0041f, 0.0027f, -2.5e-5f, 3.0e-7f};
   SigmasApriori sigmas{0.003f, 0, 0, 0, 0, 0, 0};
-  b.salida.ficheros |= 1u << 24;
+  b.salida.ficheros |= (1u << 24) | (1u << 25) | (1u << 27) | (1u << 28) | (1u << 29);
   x.e.argumentos.opciones_autocal = &o;
   x.e.argumentos.salida = &b.salida;
   x.e.argumentos.sigmas = &sigmas;
@@ -277,8 +277,10 @@ TEST(EtapaResultados, CameraFilesReadBackToTheSameCamera) {
   ASSERT_TRUE(construye_camara_incremento(x.e, &inc));
   // Without a camera file: _ajs.int is the increment camera itself.
   ASSERT_TRUE(escribe_camaras(x.e, inc, &fin));
-  EXPECT_EQ(x.e.registro.palabras[35], 0u);
-  EXPECT_EQ(x.e.registro.palabras[27], 0u);
+  for (int w : {35, 27, 28, 30, 31, 32}) EXPECT_EQ(x.e.registro.palabras[w], 0u) << w;
+  // A radial basis in r^2 has a compact form: the three compact files and the calibration source exist.
+  for (const char* f : {"bloque_int.tex", "bloque_int.ini", "bloque_int.cmr", "bloque_int.cam"})
+    EXPECT_TRUE(fs::exists(d.p / f)) << f;
   for (const char* f : {"bloque_dif.int", "bloque_ajs.int"}) {
     std::u16string ruta = u16((d.p / f).string());
     Camara leida{};

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "BVcrt.h"
 #include "ajuste_prueba.h"
 #include "ejecucion.h"
 #include "resultados/etapa_resultados.h"
@@ -76,6 +77,47 @@ TEST(MuestraInformes, ReportsOfTheSampleBlockInEachLanguage) {
     EXPECT_EQ(std::string(b, n), "OK\n") << idioma;
   }
   if (std::getenv("BELVANE_CONSERVA_MUESTRA") == nullptr) fs::remove_all(d);  // set it to look at the files
+}
+
+uint64_t g_falla = 0;
+
+void escribe_fallando(EstadoAjuste& e, int fase) {
+  if (fase != 5) return;
+  // Counting restarts here: the g_falla-th allocation of the stage itself fails.
+  bvcrt_falla_asignacion(g_falla, 0);
+  g_fin = fase_ficheros_resultado(e);
+  bvcrt_falla_asignacion(0, 0);
+}
+
+TEST(MuestraInformes, EachAllocationOfTheStageFailedInTurn) {
+  // Every allocation of the result-file stage fails in turn: the stage ends
+  // with the out-of-memory exit and nothing leaks (under ASan).
+  fs::path d = fs::temp_directory_path() / ("muestra_memoria_" + std::to_string(::getpid()));
+  fs::create_directories(d);
+  for (const char* f : {"bloque.fot", "bloque.int", "bloque.apr", "bloque.apy", "bloque.gps"})
+    fs::copy_file(fs::path(BELVANE_SOURCE_DIR) / "examples" / "bloque" / f, d / f, fs::copy_options::overwrite_existing);
+  for (g_falla = 1;; ++g_falla) {
+    prueba::Ajuste a;
+    a.fotogramas = prueba::u16((d / "bloque.fot").string());
+    a.aproximados = prueba::u16((d / "bloque.apr").string());
+    a.apoyo = prueba::u16((d / "bloque.apy").string());
+    a.gps = prueba::u16((d / "bloque.gps").string());
+    a.camara = prueba::u16((d / "bloque.int").string());
+    a.con_apoyo = a.con_gps = a.con_camara = true;
+    a.salida.ficheros = (1u << 3) | (1u << 16) | (1u << 17);
+    a.salida.contenido_informe = 0x1FF003F;
+    pon_observador_fase(escribe_fallando);
+    int32_t r = a.ejecuta();
+    pon_observador_fase(nullptr);
+    EXPECT_EQ(r, kAjusteNoDisponible);
+    if (g_fin == Fin::kSigue) {
+      EXPECT_GT(g_falla, 1u) << "the stage allocates at least its names";
+      break;  // no allocation of the stage was left to fail
+    }
+    EXPECT_EQ(g_fin, Fin::kMemoria) << g_falla;
+    ASSERT_LT(g_falla, 200u) << "the stage should need only a few allocations";
+  }
+  fs::remove_all(d);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "BVcrt.h"
+#include "calibrep.h"
 #include "distorsion.h"
 #include "ejecucion.h"
 #include "camara_compacta.h"
@@ -287,7 +288,18 @@ bool escribe_camaras(EstadoAjuste& e, const Camara& incremento, Camara* final_) 
   }
   CamaraCompacta compacta;
   int32_t kpb = interna_kpb___Belvane(final_, &compacta, 0);
-  // The calibration report source (_int.tex, file bit 25) joins here.
+  if (ficheros & (1u << 25)) {
+    if (detalle) log_texto(e, "\tEscribiendo el fichero de generación del informe pdf de la calibración\n");
+    char16_t trabajo[kBvRutaMax];
+    nombre_trabajo(n, trabajo, kBvRutaMax);
+    ruta = ruta_resultado(n, u"_int.tex");
+    const OpcionesSalida* o = e.argumentos.salida;
+    e.registro.palabras[28] |=
+        es_entrada(e, ruta) ? kFlujoEscrituraProhibida
+                            : static_cast<uint32_t>(escribe_informe_calibracion(
+                                  ruta, e.idioma, final_, trabajo, o->unidad_foto, o->unidad_medida, D,
+                                  v.decimales_camara, v.n_observaciones, v.sigma0_final * v.sigma0_final));
+  }
   if (kpb >= kSinCompacta) return true;  // no compact camera: its three files are not written
   double angulos[3];
   int32_t codigo = codigo_orientacion_ins(e, angulos);

@@ -22,4 +22,16 @@ BV_EXPORT void escribe_todo_dist_html(FlujoSalida* s, int32_t idioma, const Cama
                                       const float* cofactores, uint32_t n, uint32_t primero, int32_t cero,
                                       const char16_t* unidad, uint32_t decimales);
 
+// The calibration report source (a plain TeX document of its own, compiled
+// by pdftex or tex with no macro file): the camera's principal distance
+// (decimales_foto) and point (decimales), its area, its distortion model and
+// terms, the number of image observations and sigma0 squared, in language
+// 0 es, 1 en, 2 it. The work name and units (at most 6 units) are escaped for
+// TeX. Returns the stream's outcome (0 written).
+BV_EXPORT int32_t escribe_informe_calibracion(const char16_t* ruta, int32_t idioma, const Camara* camara,
+                                              const char16_t* trabajo, const char16_t* unidad_foto,
+                                              const char16_t* unidad_camara, uint32_t decimales,
+                                              uint32_t decimales_foto, uint32_t n_observaciones,
+                                              float sigma0_cuadrado);
+
 }  // extern "C"

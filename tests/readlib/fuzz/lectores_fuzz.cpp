@@ -3,7 +3,9 @@
 // fine; a crash, a sanitizer report or a leak is not. Built and run by run.sh.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <string>
 
@@ -101,6 +103,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
       if (lee_ficheroint_bfpp(ruta.c_str(), 0, &cam, 1, 0, buffer, datos[0] % 3) == 0) {
         double xy[2] = {1.0, -2.0};
         calcula_distorsion(xy, &cam);
+        // The writer's file reads back to the same flags, model and terms.
+        std::u16string copia = ruta + u".w";
+        if (escribe_ficheroint(copia.c_str(), &cam, 15, 15, nullptr, 0) == 0) {
+          Camara otra{};
+          bool finita = std::isfinite(cam.c) && std::isfinite(cam.xp) && std::isfinite(cam.yp);
+          if (lee_ficheroint_bfpp(copia.c_str(), 0, &otra, 1, 0, buffer, 0) == 0) {
+            bool igual = otra.marcas == cam.marcas &&
+                         std::memcmp(&otra.autocalibracion, &cam.autocalibracion, 24) == 0;
+            // Terms compared as values: -0 is written (and read back) as 0.
+            for (int m = 0; m < 4; ++m) {
+              if ((cam.terminos[m] == nullptr) != (otra.terminos[m] == nullptr)) igual = false;
+              if (cam.terminos[m] == nullptr || otra.terminos[m] == nullptr) continue;
+              for (uint32_t k = 0; k < kTerminosPorArray; ++k)
+                if (!(cam.terminos[m][k] == otra.terminos[m][k])) igual = false;
+            }
+            if (!igual) __builtin_trap();
+            libera(otra.area);
+            for (float* t : otra.terminos) libera(t);
+          } else if (finita) {
+            __builtin_trap();  // the reader refuses what the writer wrote
+          }
+          std::remove((r8 + ".w").c_str());
+        }
         libera(cam.area);
         for (float* t : cam.terminos) libera(t);
       }
