@@ -6,6 +6,10 @@ pkgs=(cmake ninja-build g++ pkg-config python3
       liblapack-dev libblas-dev liblapacke-dev libeigen3-dev
       libsuitesparse-dev libproj-dev proj-data proj-bin
       clang libclang-rt-14-dev
+      # the viewer's drawing library
+      libcairo2-dev
+      # test-only: independent readers of the viewer's PostScript and DXF exports
+      ghostscript python3-ezdxf
       # test-only: independent references for the relative orientations
       libopencv-calib3d-dev libceres-dev
       # test-only: an XML parser of its own for the orientation files

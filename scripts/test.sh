@@ -11,6 +11,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # test runner's summary stays the last thing printed.
 echo "== readers fuzz target" >&2
 tests/readlib/fuzz/run.sh "${BELVANE_FUZZ_RUNS:-20000}"
+echo "== graphic and configuration fuzz target" >&2
+tests/plotgen/fuzz/run.sh "${BELVANE_FUZZ_RUNS:-20000}"
 for variant in release asan; do
   echo "== $variant build" >&2
   scripts/build.sh "$variant"

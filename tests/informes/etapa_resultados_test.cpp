@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -314,6 +315,57 @@ TEST(EtapaResultados, CameraFilesReadBackToTheSameCamera) {
   ASSERT_TRUE(escribe_camaras(x.e, inc, &fin));
   EXPECT_NE(x.e.registro.palabras[35], 0u);
   EXPECT_EQ(x.e.registro.palabras[27], antes.palabras[27]);
+}
+
+TEST(EtapaResultados, ReportStatisticsOfTheStage) {
+  // The high-residual list: points by their largest |normalised| x or y, those
+  // at or above 3.08 first (a value of exactly 3.08 included), count after them.
+  Ejecucion x("/tmp/bloque.fot");
+  prueba::BloqueSintetico b;
+  OpcionesSalida o = b.salida;
+  o.contenido_informe = kInfElevados | kInfNivelesZonas;
+  x.e.argumentos.salida = &o;
+  x.e.informe = b.v;
+  x.e.informe.maximo_residuo_norm = nullptr;
+  x.e.informe.lista_elevados = nullptr;
+  x.e.informe.con_zonas = 0;
+  x.e.informe.precisiones_medianas = PrecisionesMedianas{};
+  ASSERT_TRUE(prepara_estadisticas_informe(x.e));
+  const ValoresInforme& v = x.e.informe;
+  uint32_t n = v.n_puntos_ajustados;
+  ASSERT_NE(v.lista_elevados, nullptr);
+  uint32_t altos = v.lista_elevados[n];
+  // Independently: every point's largest value from the observation table.
+  std::vector<float> maximo(n, 0.0f);
+  for (uint32_t k = 0; k < v.n_obs_imagen; ++k) {
+    uint32_t p = v.observaciones_imagen[k].punto;
+    maximo[p] = std::max({maximo[p], std::fabs(v.residuos_fotos_norm[2 * k]), std::fabs(v.residuos_fotos_norm[2 * k + 1])});
+  }
+  uint32_t esperados = 0;
+  for (float m : maximo) esperados += m >= 3.08f;
+  EXPECT_EQ(altos, esperados);
+  EXPECT_EQ(maximo[2], 3.08f);  // A1 carries the threshold exactly
+  for (uint32_t i = 0; i < altos; ++i) {
+    EXPECT_GE(maximo[v.lista_elevados[i]], 3.08f);
+    if (i) {
+      EXPECT_GE(maximo[v.lista_elevados[i - 1]], maximo[v.lista_elevados[i]]);
+    }
+  }
+  EXPECT_EQ(v.con_zonas, 1u);
+  // The median precisions are those of the fixture's own call.
+  EXPECT_EQ(v.precisiones_medianas.enlace_n, b.v.precisiones_medianas.enlace_n);
+  EXPECT_EQ(v.precisiones_medianas.dos_planimetrico, b.v.precisiones_medianas.dos_planimetrico);
+}
+
+TEST(EtapaResultados, PixelSizeFromTheCameraRelation) {
+  Ejecucion x("/tmp/bloque.fot");
+  vincula_valores_modelo(x.e);
+  EXPECT_EQ(x.e.informe.tamano_pixel, 1.0f);  // no camera relation: 1
+  x.e.informe = ValoresInforme{};
+  x.e.camara.camara.marcas = kCamaraMedida;
+  x.e.camara.unidad_medida = 0.009f;
+  vincula_valores_modelo(x.e);
+  EXPECT_EQ(x.e.informe.tamano_pixel, 0.009f);
 }
 
 }  // namespace

@@ -93,6 +93,9 @@ void vincula_valores_modelo(EstadoAjuste& e) {
     v.centros_navegacion = e.modelo.sistema_interno.epocas;
     v.n_centros_navegacion = e.modelo.sistema_interno.n_epocas;
   }
+  // The pixel size of the camera in photo-coordinate units: its measurement unit, 1 without a relation.
+  if (v.tamano_pixel == 1.0f && (e.camara.camara.marcas & kCamaraMedida) && e.camara.unidad_medida > 0)
+    v.tamano_pixel = e.camara.unidad_medida;
   llena(v.puntos_ajustados, m.puntos);
   llena(v.n_puntos_ajustados, m.n_puntos);
   llena(v.orden_puntos, m.orden_puntos);
@@ -277,7 +280,11 @@ bool escribe_camaras(EstadoAjuste& e, const Camara& incremento, Camara* final_) 
   } else {
     *final_ = incremento;
   }
-  uint32_t D = decimales_camara_final(e.argumentos.sigmas->foto, con_fichero, v.decimales_camara);
+  // The photo sigma is in the measurements' unit (pixels with a relation): in
+  // photo units it decides the decimals of the camera values.
+  float sigma = e.argumentos.sigmas->foto;
+  if ((e.camara.camara.marcas & kCamaraMedida) && e.camara.unidad_medida > 0) sigma *= e.camara.unidad_medida;
+  uint32_t D = decimales_camara_final(sigma, con_fichero, v.decimales_camara);
   if (detalle) log_texto(e, "\tEscribiendo el fichero de cámara final del ajuste\n");
   if (ficheros & (1u << 24)) {
     ruta = ruta_resultado(n, u"_ajs.int");
