@@ -16,7 +16,7 @@ pkgs=(cmake ninja-build g++ pkg-config python3
       libxml2-utils
       # test-only: the HTML report in a real browser and an HTML checker
       chromium tidy fonts-dejavu-core
-      # test-only: plain TeX and a PDF reader for the calibration report source
+      # test-only: plain TeX and a PDF reader for the TeX report sources (calibration, residuals, PDF report)
       texlive-base texlive-binaries poppler-utils)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -12,6 +12,7 @@
 #include "buffer_mensaje.h"
 #include "estado_modelo.h"
 #include "flujo_salida.h"
+#include "pares/pasadas.h"
 #include "lista_punteros.h"
 #include "readlib.h"
 #include "registros_bloque.h"
@@ -201,6 +202,7 @@ struct EstadoAjuste {
   DatosApoyo apoyo;
   DatosGPS gps_ins;
   EstadoModelo modelo;  // phases 2 to 5 and what later phases read of them
+  DatosPares pares;     // phase 11: navigation order, strips, candidate stereo pairs
   ValoresInforme informe;  // what the report writers read (filled before the result files)
 };
 

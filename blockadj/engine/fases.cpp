@@ -4,6 +4,7 @@
 #include "ejecucion.h"
 #include "huellas/huellas.h"
 #include "modelo/ensambla_modelo.h"
+#include "pares/fase_navegacion.h"
 #include "resultados/etapa_resultados.h"
 #include "sistema_interno/sistema_interno.h"
 
@@ -20,7 +21,7 @@ const DescripcionFase kFases[13] = {
     {"ajuste_conjunto", nullptr},         // 8 joint adjustment (none in run mode 2)
     {"precisiones", nullptr},             // 9 final precisions and statistics
     {"huellas_y_vuelta", fase_huellas_y_vuelta},        // 10 footprints, back-transformation
-    {"navegacion_y_pares", nullptr},      // 11 navigation order, stereo pairs
+    {"navegacion_y_pares", fase_navegacion_y_pares},  // 11 navigation order, stereo pairs
     {"ficheros_resultado", fase_ficheros_resultado},  // 12 result files, block graphic
     {"conjunto_resultados", nullptr},     // 13 binary result set
 };

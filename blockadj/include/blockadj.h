@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "bv_export.h"
+#include "conjunto_resultados.h"
 #include "flujo_salida.h"
 #include "lista_punteros.h"
 #include "sistema.h"
@@ -129,15 +130,7 @@ static_assert(offsetof(OpcionesSalida, graficos) == 0xa0);
 inline constexpr uint32_t kFicheroIntercambio = 1u << 11;  // photograph and pair exchange files
 inline constexpr uint32_t kFicheroImageMaster = 1u << 13;
 
-// Result-set container (argument 40).
-struct ConjuntoResultados {
-  ListaPunteros lista;     // 0xFFFFFFFF until a successful end hands the set over
-  uint32_t reservado;
-  const void* bloques;
-  const void* contadores;
-  const void* informacion;
-};
-static_assert(sizeof(ConjuntoResultados) == 32);
+// Result-set container (argument 40): ConjuntoResultados of conjunto_resultados.h.
 
 // The run's record of camera checks and result-file outcomes (37 words).
 struct RegistroEjecucion {

@@ -49,6 +49,8 @@ struct ContextoInforme {
   const char* marca_angulo = nullptr;        // "°" for degrees, else null
   std::time_t instante = 0;                  // time of writing (the HTML date)
   const Camara* camara_incremento = nullptr; // the self-calibration's distortion model, when it has terms
+  const Sistema* sistema_en_uso = nullptr;   // the system the results are in (null: the job's)
+  const char16_t* ruta_camara_incremento = nullptr;  // full path of the run's stem + "_dif.int" (self-calibration)
 };
 
 // The angle writer of the frames: sexagesimal for degrees, none otherwise.

@@ -118,6 +118,7 @@ struct ValoresInforme {
   float sigma0_final = 0;        // a posteriori sigma of unit weight
   uint32_t n_observaciones = 0;  // image observations of the adjustment
   uint32_t n_parametros = 0;
+  uint32_t n_componentes = 0;  // observation components of the adjustment (every kind), for the redundancy
   // In the order of SigmasApriori (INS in radians).
   float desviaciones_posteriori[7] = {0, 0, 0, 0, 0, 0, 0};
   // Photo coordinates, control planimetry, GPS planimetry, INS omega/phi.

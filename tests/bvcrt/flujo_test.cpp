@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -242,6 +243,62 @@ TEST_F(Streams, FileWithoutHeapBufferStillWritesEverything) {
   bvcrt_falla_asignacion(0, 0);
   EXPECT_EQ(toclose_generic(&s), 0);
   EXPECT_EQ(lee(ruta), esperado);
+}
+
+}  // namespace
+
+namespace {
+
+size_t entradas(const std::string& dir) {
+  size_t n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) (void)e, ++n;
+  return n;
+}
+
+TEST_F(Streams, SafeFileAppearsWholeOrNotAtAll) {
+  const std::string ruta = dir_ + "/r.bin";
+  {
+    std::ofstream(ruta) << "previous";
+    SalidaSegura s;
+    ASSERT_EQ(toopen_safe(&s, u16(ruta).c_str()), 0);
+    const char bytes[] = {'a', 0, 'b', '\n'};
+    towrite8_bytes(&s.flujo, bytes, sizeof bytes);
+    // Until the close the old file is untouched.
+    EXPECT_EQ(lee(ruta), "previous");
+    EXPECT_EQ(toclose_safe(&s), 0);
+    EXPECT_EQ(lee(ruta), std::string(bytes, sizeof bytes));
+    EXPECT_EQ(entradas(dir_), 1u);
+  }
+  {
+    // A failed write: the old file stays, no temporary is left.
+    SalidaSegura s;
+    ASSERT_EQ(toopen_safe(&s, u16(ruta).c_str()), 0);
+    towrite8_string(&s.flujo, "new");
+    s.flujo.estado = kFlujoErrorEscritura;
+    EXPECT_EQ(toclose_safe(&s), static_cast<int>(kFlujoErrorEscritura));
+    EXPECT_EQ(lee(ruta), std::string("a\0b\n", 4));
+    EXPECT_EQ(entradas(dir_), 1u);
+  }
+  {
+    // A folder of that name: writing not allowed, nothing left.
+    std::filesystem::create_directory(dir_ + "/carpeta");
+    SalidaSegura s;
+    ASSERT_EQ(toopen_safe(&s, u16(dir_ + "/carpeta").c_str()), 0);
+    towrite8_string(&s.flujo, "x");
+    EXPECT_EQ(toclose_safe(&s), static_cast<int>(kFlujoEscrituraProhibida));
+    EXPECT_EQ(entradas(dir_), 2u);
+  }
+  {
+    // A missing folder: the open code, and closing returns it.
+    SalidaSegura s;
+    EXPECT_EQ(toopen_safe(&s, u16(dir_ + "/no/x").c_str()), static_cast<int>(kFlujoNombreInvalido));
+    towrite8_string(&s.flujo, "x");
+    EXPECT_EQ(toclose_safe(&s), static_cast<int>(kFlujoNombreInvalido));
+    // A path that leaves no room for the temporary ending.
+    std::u16string larga(kBvRutaMax - 3, u'a');
+    EXPECT_EQ(toopen_safe(&s, larga.c_str()), static_cast<int>(kFlujoNombreInvalido));
+    EXPECT_EQ(toclose_safe(&s), static_cast<int>(kFlujoNombreInvalido));
+  }
 }
 
 }  // namespace

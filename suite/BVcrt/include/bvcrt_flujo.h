@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "bv_export.h"
+#include "bvcrt_rutas.h"
 #include "flujo_salida.h"
 
 // Conventions of every function in this header:
@@ -46,6 +47,24 @@ BV_EXPORT int toclose_generic(FlujoSalida* s);
 // escritos and resets posicion = inicio.
 BV_EXPORT void to_internalflush(FlujoSalida* s);
 
+// ---- A file written whole or not at all -------------------------------------
+// The stream writes a temporary file beside `ruta` (its name + "." + the
+// process id + ".tmp"); toclose_safe renames it over `ruta` when every write
+// and the close succeeded, and removes it otherwise, so a failure never leaves
+// a half file and an existing `ruta` stays as it was. Write through `flujo`.
+struct SalidaSegura {
+  FlujoSalida flujo;
+  char16_t final[kBvRutaMax];
+  char16_t temporal[kBvRutaMax];
+};
+// Returns 0, or the open code (also in flujo.estado; the stream then discards
+// writes): 2 as well for a path that does not fit with the temporary ending.
+BV_EXPORT int toopen_safe(SalidaSegura* s, const char16_t* ruta);
+// Closes and renames into place. Returns the stream's status, or the open code
+// of a failed rename (4 when `ruta` is a folder or not writable, 2 when its
+// folder went away). A stream whose open failed returns its open code.
+BV_EXPORT int toclose_safe(SalidaSegura* s);
+
 // Formatter content: the bytes written so far (pending buffer included),
 // NUL-terminated; *longitud (may be NULL) receives their count. The pointer is
 // valid until the next write, restart or close. NULL when s is not a formatter.
@@ -55,6 +74,8 @@ BV_EXPORT const char* formatter_text(FlujoSalida* s, size_t* longitud);
 BV_EXPORT void formatter_restart(FlujoSalida* s);
 
 // ---- Writers ---------------------------------------------------------------
+// n bytes as they are, NUL bytes included (binary files).
+BV_EXPORT void towrite8_bytes(FlujoSalida* s, const void* datos, size_t n);
 // 8-bit text as is (NULL text writes nothing).
 BV_EXPORT void towrite8_string(FlujoSalida* s, const char* text);
 // Each text in turn up to the first NULL argument (pass nullptr, not 0).

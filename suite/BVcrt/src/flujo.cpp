@@ -2,11 +2,13 @@
 // formatter, the buffer protocol (to_internalflush) and closing, with every
 // write and close checked into the stream's error status.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "bvcrt_flujo.h"
+#include "bvcrt_cadenas.h"
 #include "bvcrt_memoria.h"
 #include "flujo_interno.h"
 #include "utf.h"
@@ -226,4 +228,52 @@ BV_EXPORT void formatter_restart(FlujoSalida* s) {
   s->escritos = 0;
   s->posicion = s->inicio;
   if (s->estado == kFlujoSinMemoria) s->estado = kFlujoBien;
+}
+
+BV_EXPORT void towrite8_bytes(FlujoSalida* s, const void* datos, size_t n) {
+  if (!utilizable(s) || datos == nullptr) return;
+  pon_bytes(s, datos, n);
+}
+
+BV_EXPORT int toopen_safe(SalidaSegura* s, const char16_t* ruta) {
+  if (s == nullptr) return static_cast<int>(kFlujoErrorDesconocido);
+  s->final[0] = s->temporal[0] = 0;
+  inicia(&s->flujo, kFlujoDescarte, 0);
+  size_t n = ruta != nullptr ? strlen16(ruta) : 0;
+  char fin[32];
+  int k = std::snprintf(fin, sizeof fin, ".%ld.tmp", static_cast<long>(::getpid()));
+  if (n == 0 || k < 0 || n + static_cast<size_t>(k) + 1 > kBvRutaMax) {
+    s->flujo.estado = kFlujoNombreInvalido;
+    return static_cast<int>(s->flujo.estado);
+  }
+  std::memcpy(s->final, ruta, (n + 1) * sizeof(char16_t));
+  std::memcpy(s->temporal, ruta, n * sizeof(char16_t));
+  for (int i = 0; i <= k; ++i) s->temporal[n + i] = static_cast<char16_t>(fin[i]);
+  int r = toopen_mixed(&s->flujo, s->temporal);
+  if (r != 0) s->temporal[0] = 0;  // nothing was created
+  return r;
+}
+
+BV_EXPORT int toclose_safe(SalidaSegura* s) {
+  if (s == nullptr) return static_cast<int>(kFlujoErrorDesconocido);
+  int estado = toclose_generic(&s->flujo);
+  if (s->temporal[0] == 0) return estado;
+  std::string temporal, final;
+  try {
+    temporal = a_utf8(s->temporal);
+    final = a_utf8(s->final);
+  } catch (...) {
+    estado = static_cast<int>(kFlujoErrorDesconocido);
+  }
+  for (std::string* t : {&temporal, &final})
+    for (char& c : *t)
+      if (c == '\\') c = '/';
+  if (estado == 0 && std::rename(temporal.c_str(), final.c_str()) != 0) {
+    estado = static_cast<int>(errno == ENOTEMPTY || errno == EEXIST || errno == EBUSY ? kFlujoEscrituraProhibida
+                                                                                       : codigo_apertura(errno));
+  }
+  if (estado != 0 && !temporal.empty()) ::unlink(temporal.c_str());
+  s->temporal[0] = 0;
+  s->flujo.estado = static_cast<uint32_t>(estado);
+  return estado;
 }

@@ -115,3 +115,21 @@ BV_EXPORT int32_t escribe_gpm(const char16_t* ruta, const GrupoNAV* grupos, uint
                               const ObservacionGPS* observaciones, uint32_t n_observaciones,
                               const float* precisiones, uint32_t decimales2, int32_t dos, float sigma_gps_pl,
                               float sigma_gps_alt, float sigma_ins_wf, float sigma_ins_k);
+
+// Per-photograph exchange files (docs/formats/intercambio.md): every
+// measurement of the photograph with both coordinates, named from the point
+// pool of the photographs file. Written beside the path and renamed into
+// place; 0 = written, else the stream's outcome (1 to 4 open codes, 5 to 7
+// write errors).
+// PAT-B photograph file (".f").
+BV_EXPORT int32_t escribe_fpatb(const char16_t* ruta, const Fotograma* foto, const char* pool_puntos,
+                                const uint32_t* offsets_puntos);
+// Image Master photo-coordinate file (".imc"), with the x and y maximum of the calibrated area.
+BV_EXPORT int32_t escribe_fimaster(const char16_t* ruta, const Fotograma* foto, const char* pool_puntos,
+                                   const uint32_t* offsets_puntos, float x_maximo, float y_maximo);
+
+// PAT-B model file (".mod", written by writelib's escribe_patb_mod): the two
+// photographs' model positions and the model points (names as offsets into
+// the pool, kind 7). Results as the readers'.
+BV_EXPORT int32_t lee_ficheromod(const char16_t* ruta, double centro1[3], double centro2[3], ListaPuntos* puntos,
+                                 char** pool);

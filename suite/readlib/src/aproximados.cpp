@@ -267,6 +267,16 @@ struct Lectura {
         if (t[2] == "S") sistema.hemisferio_sur = 1;
         else if (t[2] != "N") falla(l, Motivo::kValorInvalido, t[2]);
       }
+    } else if (k == "e2") {
+      double e2 = numero(l, t[1]);
+      if (!(e2 >= 0 && e2 < 1)) falla(l, Motivo::kValorInvalido, t[1]);
+      sistema.e2 = e2;
+    } else if (k == "convergencia") {
+      sistema.parametro.convergencia = numero(l, t[1]);  // degrees
+    } else if (k == "N") {
+      sistema.N = numero(l, t[1]);
+    } else if (k == "rho") {
+      sistema.rho = numero(l, t[1]);
     } else if (k == "latitud") {
       sistema.parametro.latitud = numero(l, t[1]);  // degrees, as the record keeps them
     } else if (k == "orden_ejes") {

@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "BVcrt.h"
+#include "texto_xml.h"
 
 namespace {
 
 constexpr uint32_t kCifrasParametro = 15;
 constexpr uint32_t kDecimalesMinimosModelo = 10;
-constexpr uint32_t kSustituto = 0xFFFD;
 
 void decimales(FlujoSalida* s, uint32_t d) {
   s->formato &= ~(kFormatoSinCerosFinales | kFormatoCifras);
@@ -23,68 +23,8 @@ void cifras(FlujoSalida* s) {
   s->cifras = kCifrasParametro;
 }
 
-void referencia(FlujoSalida* s, uint32_t cp) {
-  towrite8_string(s, "&#");
-  towrite8_uint(s, cp);
-  towrite8_string(s, ";");
-}
-
-// Characters XML 1.0 allows (production [2] Char).
-bool permitido(uint32_t cp) {
-  return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
-         (cp >= 0x10000 && cp <= 0x10FFFF);
-}
-
-// At most `n` bytes of `t` (up to its NUL) as ASCII attribute text.
-void texto_atributo(FlujoSalida* s, const char* t, size_t n) {
-  const auto* u = reinterpret_cast<const unsigned char*>(t);
-  size_t i = 0;
-  while (i < n && u[i]) {
-    const unsigned char c = u[i];
-    if (c < 0x80) {
-      ++i;
-      switch (c) {
-        case '&': towrite8_string(s, "&amp;"); break;
-        case '<': towrite8_string(s, "&lt;"); break;
-        case '>': towrite8_string(s, "&gt;"); break;
-        case '"': towrite8_string(s, "&quot;"); break;
-        case '\'': towrite8_string(s, "&apos;"); break;
-        default: {
-          if (permitido(c) && c >= 0x20) {
-            const char b[2] = {static_cast<char>(c), 0};
-            towrite8_string(s, b);
-          } else {
-            // Tab, CR and LF are allowed but an attribute value would
-            // normalise them to blanks: keep them as references.
-            referencia(s, permitido(c) ? c : kSustituto);
-          }
-        }
-      }
-      continue;
-    }
-    // A UTF-8 sequence: its length from the lead byte, then continuation bytes.
-    int largo = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
-    if (c >= 0xF5) largo = 0;
-    uint32_t cp = largo == 4 ? c & 0x07u : largo == 3 ? c & 0x0Fu : c & 0x1Fu;
-    bool bien = largo > 0 && i + largo <= n;
-    for (int k = 1; bien && k < largo; ++k) {
-      const unsigned char d = u[i + k];
-      if ((d & 0xC0) != 0x80) bien = false;
-      else cp = (cp << 6) | (d & 0x3Fu);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if (bien && ((largo == 3 && cp < 0x800) || (largo == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-                 (cp >= 0xD800 && cp <= 0xDFFF)))
-      bien = false;
-    if (bien) {
-      referencia(s, permitido(cp) ? cp : kSustituto);
-      i += largo;
-    } else {
-      referencia(s, kSustituto);
-      ++i;
-    }
-  }
-}
+// Names through the library's one escaper of attribute text.
+void texto_atributo(FlujoSalida* s, const char* t, size_t n) { writelib::texto_atributo_xml(s, t, n); }
 
 void atributo_numero(FlujoSalida* s, const char* nombre, double v) {
   towrite8_many_strings(s, " ", nombre, "=\"", nullptr);
