@@ -16,6 +16,24 @@
 namespace host {
 namespace {
 
+// The reader's results that come without a text of their own.
+constexpr const char* kFicheroGrande[3] = {"El fichero '%s' es demasiado grande para la memoria",
+                                           "The file '%s' is too big for memory",
+                                           "Il file '%s' è troppo grande per la memoria"};
+constexpr const char* kSinMemoria[3] = {"No hay memoria suficiente para leer el fichero '%s'",
+                                        "Not enough memory to read the file '%s'",
+                                        "Memoria insufficiente per leggere il file '%s'"};
+
+// Writes the text of a reader's result 5 or -2 into the buffer.
+void texto_del_lector(const Contexto& ctx, int32_t r, const std::string& ruta, BufferMensaje& buffer) {
+  const int i = ctx.idioma == kIngles ? 1 : ctx.idioma == kItaliano ? 2 : 0;
+  const char* plantilla = r == kReadlibGrande ? kFicheroGrande[i] : kSinMemoria[i];
+  char texto[kCapacidadMensaje];
+  std::snprintf(texto, sizeof texto, plantilla, ruta.c_str());
+  const std::u16string t = utf16_de_utf8(texto);
+  std::copy(t.begin(), t.begin() + std::min(t.size(), kCapacidadMensaje - 1), buffer.texto);
+}
+
 // The photographs as relorient reads them: only measurements of kind 3 (both
 // coordinates) are passed, in copies the command owns.
 struct FotoOrient {
@@ -88,6 +106,8 @@ int ejecuta_orient(const Contexto& ctx, int argc, char** argv) {
   uint32_t n_puntos = 0;
   int32_t r = lee_ficherof(ruta.data(), &formato, nullptr, 0, &lista, &pool_fotos, &factores, &pool_puntos, &offsets,
                            &n_puntos, sigma);
+  readlib_set_globals(ctx.idioma, nullptr, 0);  // the buffer is this function's: never leave the readers pointed at it
+  if (r == kReadlibGrande || r == kReadlibSinMemoria) texto_del_lector(ctx, r, a.posicionales[0], buffer);
   if (r != 0) return informa_resultado(ctx, r, buffer);
 
   std::vector<FotoOrient> fotos(lista.n);
@@ -111,7 +131,19 @@ int ejecuta_orient(const Contexto& ctx, int argc, char** argv) {
   bv_free(pool_fotos);
 
   int estado_final = kSalidaBien;
-  if (fotos.size() < 2) {
+  std::string repetida;
+  for (size_t i = 0; i < fotos.size() && repetida.empty(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (fotos[j].nombre == fotos[i].nombre) {
+        repetida = fotos[i].nombre;
+        break;
+      }
+  if (!repetida.empty()) {
+    // The same photograph twice would be oriented relative to itself.
+    std::fprintf(ctx.errores, "belvane orient: the photograph %s appears twice in %s\n", repetida.c_str(),
+                 a.posicionales[0].c_str());
+    estado_final = estado_salida(kRelEntradaInvalida);
+  } else if (fotos.size() < 2) {
     std::fprintf(ctx.errores, "belvane orient: the file holds fewer than two photographs\n");
     estado_final = kSalidaUso;
   } else {
@@ -142,6 +174,12 @@ int ejecuta_orient(const Contexto& ctx, int argc, char** argv) {
   }
   bv_free(pool_puntos);
   bv_free(offsets);
+  // Standard output is this command's result: a write that failed there (a
+  // full device, a closed pipe) is a failure, not a success.
+  if (std::fflush(ctx.salida) != 0 || std::ferror(ctx.salida)) {
+    std::fprintf(ctx.errores, "belvane orient: the results could not be written to standard output\n");
+    if (estado_final == kSalidaBien) estado_final = kSalidaEscritura;
+  }
   return estado_final;
 }
 

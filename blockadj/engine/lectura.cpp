@@ -56,6 +56,13 @@ void agrega_nombre(bvtexto::TextoAcotado& t, const char* nombre) {
   if (nombre != nullptr) t.agrega_utf8(nombre);
 }
 
+Fin error_fichero_vacio(EstadoAjuste& e, NumeroMensaje cabecera, const char16_t* ruta,
+                        const char16_t* const (&motivo)[3], int32_t estado) {
+  mensaje_nuevo(e).agrega(e.mensajes[cabecera]).agrega(bvruta::nombre_de_fichero(ruta)).agrega(u": ").agrega(
+      motivo[e.idioma]);
+  return error_datos(e, estado);
+}
+
 Fin error_nombre(EstadoAjuste& e, NumeroMensaje antes, const char* nombre, NumeroMensaje despues, int32_t estado) {
   auto t = mensaje_nuevo(e);
   t.agrega(e.mensajes[antes]);

@@ -25,6 +25,10 @@ char16_t* ruta_copia(const char16_t* ruta, const char16_t* extension);
 
 // Name of a record for a message: UTF-8 bytes decoded (bounded).
 void agrega_nombre(bvtexto::TextoAcotado& t, const char* nombre);
+// A file that was read but holds nothing of its kind: the file heading
+// (message `cabecera`), the file name and the reason; status `estado`.
+Fin error_fichero_vacio(EstadoAjuste& e, NumeroMensaje cabecera, const char16_t* ruta,
+                        const char16_t* const (&motivo)[3], int32_t estado);
 // buffer := message `antes` + name + message `despues`; status `estado`.
 Fin error_nombre(EstadoAjuste& e, NumeroMensaje antes, const char* nombre, NumeroMensaje despues, int32_t estado);
 // Log line "<texto><path>" of a file about to be read (file-reading detail only).

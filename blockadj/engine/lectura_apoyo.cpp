@@ -20,11 +20,17 @@ struct ListaRepetidos {
   FlujoSalida s{};
   bool abierta = false;
   bool fallo = false;
+  const char16_t* entrada = nullptr;  // the input file the list would overwrite
   char16_t* ruta = nullptr;
 
   bool abre(EstadoAjuste& e, const char16_t* nombre) {
     ruta = ruta_en_carpeta(e.nombres, nombre);
     if (ruta == nullptr) return false;
+    entrada = entrada_de_la_salida(e, ruta);
+    if (entrada != nullptr) {
+      fallo = true;  // never opened: the input stays as it is
+      return true;
+    }
     fallo = toopen_mixed(&s, ruta) != 0;
     abierta = true;
     return true;
@@ -69,6 +75,11 @@ Fin lee_apoyo(EstadoAjuste& e) {
       log_texto(e, "Transformando el ficherode apoyo a un fichero de Belvane marcado, con extensión pym\n");
     char16_t* ruta = ruta_copia(a.apoyo, u".pym");
     if (ruta == nullptr) return Fin::kMemoria;
+    if (const char16_t* entrada = entrada_de_la_salida(e, ruta)) {
+      Fin fe = error_salida_es_entrada(e, ruta, entrada, kAjusteApoyo);
+      bv_free(ruta);
+      return fe;
+    }
     int32_t w = escribe_prmpym(ruta, nullptr, 0, nullptr, p, d.puntos.n, d.precisiones.datos, 0, 3, decimales2, 0,
                                2, 0, -1.0f, -1.0f, a.sigmas->apoyo_planimetrico, a.sigmas->apoyo_altimetrico, -1.0f,
                                -1.0f);
@@ -113,6 +124,7 @@ Fin lee_apoyo(EstadoAjuste& e) {
     }
     if (repetidos > 1) {
       lista.cierra();
+      if (lista.entrada != nullptr) return error_salida_es_entrada(e, lista.ruta, lista.entrada, kAjusteApoyo);
       auto m = mensaje_nuevo(e);
       m.agrega(e.mensajes[kMensajeApoyoRepetidoVarios]).agrega(e.mensajes[kMensajeFicheroApoyoRepetido]);
       if (lista.fallo) m.agrega(kNoEscrito[e.idioma]).agrega(lista.ruta);  // never claim a list that is not there

@@ -13,6 +13,9 @@ namespace {
 constexpr uint32_t kModoNormal = 0x36;      // centres, points, system, key values
 constexpr uint32_t kModoConGrupos = 0x3e;   // also the GPS/INS sets (continuation with a GPS/INS file)
 constexpr uint8_t kTipoControlYComprobacion = 0x38;
+constexpr const char16_t* kSinDatos[3] = {u"el fichero no contiene ningún centro de proyección ni ningún punto",
+                                          u"the file holds no projection centres and no points",
+                                          u"il file non contiene nessun centro di proiezione né nessun punto"};
 }  // namespace
 
 Fin lee_aproximados(EstadoAjuste& e) {
@@ -53,6 +56,8 @@ Fin lee_aproximados(EstadoAjuste& e) {
     }
     return error_datos(e, kAjusteAproximados);
   }
+  if (d.centros.n == 0 && d.puntos.n == 0)
+    return error_fichero_vacio(e, kMensajeErrorAproximados, a.aproximados, kSinDatos, kAjusteAproximados);
   if (!std::isfinite(d.sigma) || d.sigma < 0) d.sigma = 0;
   prepara_sistema(&d.sistema);
   d.modo_sistema = (a.con_sistema != 0 || d.con_sistema != 0) ? 1 : 0;
@@ -67,6 +72,11 @@ Fin lee_aproximados(EstadoAjuste& e) {
       log_texto(e, "Transformando el ficherode valores aproximados a un fichero de Belvane marcado, con extensión prm\n");
     char16_t* ruta = ruta_copia(a.aproximados, u".prm");
     if (ruta == nullptr) return Fin::kMemoria;
+    if (const char16_t* entrada = entrada_de_la_salida(e, ruta)) {
+      Fin fe = error_salida_es_entrada(e, ruta, entrada, kAjusteAproximados);
+      bv_free(ruta);
+      return fe;
+    }
     int32_t w = escribe_prm(ruta, d.centros.datos, d.centros.n, d.puntos.datos, d.puntos.n, a.unidad_angular,
                             d.decimales1, d.decimales2, 1);
     bv_free(ruta);

@@ -15,6 +15,10 @@ namespace {
 constexpr uint8_t kParesPatbFoto = 1u << 4;
 constexpr uint8_t kImasterImc = 1u << 3;
 
+constexpr const char16_t* kSinFotogramas[3] = {u"el fichero no contiene ningún fotograma",
+                                                u"the file holds no photographs",
+                                                u"il file non contiene nessun fotogramma"};
+
 }  // namespace
 
 Fin lee_fotogramas(EstadoAjuste& e) {
@@ -49,6 +53,8 @@ Fin lee_fotogramas(EstadoAjuste& e) {
 
   Fin f = resultado_lector(e, r, kMensajeErrorFotogramas, kMensajeTipoFotogramas, a.fotogramas, kAjusteFotogramas);
   if (f != Fin::kSigue) return f;
+  // An empty, comment-only or BOM-only file: say so, rather than failing later on its absent measurements.
+  if (d.n_fotos == 0) return error_fichero_vacio(e, kMensajeErrorFotogramas, a.fotogramas, kSinFotogramas, kAjusteFotogramas);
 
   for (uint32_t i = 0; i < d.n_fotos; ++i) d.fotos[i].nombre.resolve(d.pool_fotos);
   if (d.factores != nullptr) {

@@ -3,10 +3,12 @@
 #include "BVcrt.h"
 #include "coincidencia_nombres.h"
 #include "lectura.h"
+#include "partes_ruta.h"
 
 namespace blockadj {
 
 namespace {
+constexpr const char16_t* kElConjunto[3] = {u"El conjunto de GPS/INS ", u"The GPS/INS set ", u"L'insieme di GPS/INS "};
 constexpr const char16_t* kCuentasIncoherentes[3] = {
     u"las observaciones de los conjuntos no suman las del fichero",
     u"the observations of the sets do not add up to those of the file",
@@ -86,6 +88,11 @@ Fin lee_gps(EstadoAjuste& e) {
       log_texto(e, "Transformando el ficherode GPS/INS a un fichero de Belvane marcado, con extensión gpn\n");
     char16_t* ruta = ruta_copia(a.gps, u".gpn");
     if (ruta == nullptr) return Fin::kMemoria;
+    if (const char16_t* entrada = entrada_de_la_salida(e, ruta)) {
+      Fin fe = error_salida_es_entrada(e, ruta, entrada, kAjusteGPS);
+      bv_free(ruta);
+      return fe;
+    }
     int32_t w = escribe_gpm(ruta, g, d.grupos.n, o, d.observaciones.n, d.precisiones.datos, decimales2, 2,
                             s.gps_planimetrico, s.gps_altimetrico, s.ins_omega_phi, s.ins_kappa);
     bv_free(ruta);
@@ -100,6 +107,16 @@ Fin lee_gps(EstadoAjuste& e) {
   }
 
   const char* rep = nullptr;
+  // Two sets of one name would be one set to every later step that finds a set by its name.
+  if (!primer_repetido(g, d.grupos.n, [](const GrupoNAV&) { return true; }, &rep)) return Fin::kMemoria;
+  if (rep != nullptr) {
+    auto t = mensaje_nuevo(e);
+    t.agrega(e.mensajes[kMensajeErrorGps]).agrega(bvruta::nombre_de_fichero(a.gps)).agrega(u": ");
+    t.agrega(kElConjunto[e.idioma]);
+    agrega_nombre(t, rep);
+    t.agrega(e.mensajes[kMensajeRepetido]);
+    return error_datos(e, kAjusteGPS);
+  }
   if (busca_nombre_repetido(&rep, o, sizeof(ObservacionGPS), d.observaciones.n) != 0) return Fin::kMemoria;
   if (rep != nullptr) {
     return error_nombre(e, kMensajeElCentroGps, rep, kMensajeRepetido, kAjusteGPS);

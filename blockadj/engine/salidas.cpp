@@ -53,7 +53,9 @@ int32_t termina(EstadoAjuste& e, Fin fin) {
       break;
     case Fin::kMemoria:
       if (texto_mensaje(e) != nullptr) {
-        if (texto_mensaje(e)[0] == 0) {
+        // The placeholder of a run under way is no message of its own: the
+        // out-of-memory text replaces it rather than standing in front of it.
+        if (texto_mensaje(e)[0] == 0 || mensaje_provisional(e)) {
           pon_mensaje(e, kMensajeSinMemoria);
         } else {
           // m 28 + "\n\n" + the text already there, built at once so that a full buffer cuts the tail.
@@ -92,19 +94,21 @@ int32_t termina_bien(EstadoAjuste& e) {
   free_plist(e.memoria);
   e.memoria = kListaNinguna;
   suelta_textos_lectores(e);
+  if (e.log != nullptr) {
+    log_texto(e, "\nCálculo terminado.\nPrograma 'blockadj' terminado correctamente\n");
+    vacia_log(e);
+  }
   bool limpio = true;
   for (int w = 3; w <= 35; ++w)
     if (e.registro.palabras[w] != 0) limpio = false;
+  // A log that could not be written is an output that failed: never a clean end.
+  if (e.log != nullptr && e.log->estado != kFlujoBien) limpio = false;
   if (limpio) {
     pon_mensaje(e, kMensajeCalculoTerminado);
     e.estado = kAjusteBien;
   } else {
     pon_mensaje(e, kMensajeErrorEscrituraSalida);
     e.estado = kAjusteConErroresSalida;
-  }
-  if (e.log != nullptr) {
-    log_texto(e, "\nCálculo terminado.\nPrograma 'blockadj' terminado correctamente\n");
-    vacia_log(e);
   }
   return e.estado;
 }

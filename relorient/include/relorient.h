@@ -156,8 +156,9 @@ static_assert(offsetof(Modelo, n_rechazados) == 88);
 //    2  fotfot: a point intersects at a vanishing angle (weak geometry)
 //    3  fotfot: fewer good points than the caller's minimum
 //    4  fotfot: too many points behind the cameras
-//    5  invalid input: inconsistent Modelo counts/capacities/pointers, or an
-//       id 0xFFFFFFFF or at or above 2^31 in a photograph
+//    5  invalid input: inconsistent Modelo counts/capacities/pointers, an id
+//       0xFFFFFFFF or at or above 2^31 in a photograph, the same photograph
+//       twice (fotfot's two, or modfot's new one already in the model)
 //   10  adjustment ended on its initial state (no update improved it)
 //   11  ended on its best iterate: the sum of squares at the stop was not
 //       finite and the best iterate was the first update

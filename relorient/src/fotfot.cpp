@@ -543,7 +543,8 @@ void OrientacionPar::estadisticas() {
 }
 
 int32_t OrientacionPar::ejecuta() {
-  if (!fotograma_valido(f1_) || !fotograma_valido(f2_)) return termina(estado_, kRelEntradaInvalida);
+  // A photograph cannot be oriented relative to itself.
+  if (!fotograma_valido(f1_) || !fotograma_valido(f2_) || f1_ == f2_) return termina(estado_, kRelEntradaInvalida);
   comprueba_ = (minimo_puntos_ & kSinComprobaciones) == 0;
   m1_ = f1_->n_observaciones;
   m2_ = f2_->n_observaciones;

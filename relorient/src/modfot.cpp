@@ -465,6 +465,12 @@ BV_EXPORT void modfot(EstadoAjuste* estado, Modelo* modelo, Fotograma* foto, uin
     estado->codigo = kRelEntradaInvalida;
     return;
   }
+  // A photograph already in the model cannot be added again.
+  for (uint32_t i = 0; i < modelo->n_fotos; ++i)
+    if (modelo->fotos[i].foto == foto) {
+      estado->codigo = kRelEntradaInvalida;
+      return;
+    }
   ejecuta_con_respaldo(estado, {modelo}, [&] {
     Adicion a(estado, modelo, foto, limite_ajuste_global, modo, sigma);
     return a.ejecuta();  // the host's coordinates are restored as it goes out of scope

@@ -153,6 +153,15 @@ TEST(Fotfot, RefusesReservedIds) {
   }
 }
 
+TEST(Fotfot, RefusesThePhotographTwice) {
+  // Regression: a photograph oriented relative to itself came back as code 0.
+  Escena s = escena_aerea(kVertical, 30);
+  Resultado r;
+  fotfot(&r.m, &r.e, s.foto(0), s.foto(0), 0, 0, 3e-6f, 0);
+  EXPECT_EQ(r.e.codigo, kRelEntradaInvalida);
+  EXPECT_EQ(r.m.fotos, nullptr);
+}
+
 TEST(Fotfot, RefusesUnusablePrincipalDistances) {
   for (double c : {0.0, static_cast<double>(NAN), static_cast<double>(INFINITY)}) {
     Escena s = escena_aerea(kVertical, 30);

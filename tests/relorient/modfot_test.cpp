@@ -91,6 +91,18 @@ TEST(Modfot, TooFewCommonPointsLeavesModelAsOnEntry) {
   EXPECT_EQ(std::memcmp(antes.data(), despues.data(), antes.size() * sizeof(ObservacionImagen)), 0);
 }
 
+TEST(Modfot, PhotographAlreadyInTheModelIsRefused) {
+  Escena s = tira_escena(3, 0, 7, kPuntosPorFoto);
+  Bloque b;
+  EstadoAjuste e{};
+  fotfot(&b.m, &e, s.foto(0), s.foto(1), 0, 5, 3e-6f, 0);
+  ASSERT_EQ(e.codigo, 0);
+  auto copia = copia_modelo(b.m);
+  modfot(&e, &b.m, s.foto(1), 100, 0, nullptr, 3e-6f);
+  EXPECT_EQ(e.codigo, kRelEntradaInvalida);
+  EXPECT_EQ(compara_modelo(b.m, copia), "");
+}
+
 // Five common model points and new ids only: no relative orientation, the
 // approximation comes from a 2-D similarity with the best-sharing photograph.
 TEST(Modfot, TwoDimensionalApproximationFromAPhotograph) {

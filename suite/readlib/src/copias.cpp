@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "bvcrt_flujo.h"
 #include "errores.h"
 #include "lector.h"
 #include "rotacion.h"
@@ -54,15 +55,15 @@ void linea_punto(CadenaPuerta& s, const RegistroPunto& p, uint32_t decimales) {
   codigo_tipo(s, p.tipo);
 }
 
+// Through the runtime's stream: a temporary file renamed into place only when
+// it is complete, so a copy that fails half-way never leaves a truncated file.
 int32_t guarda(const char16_t* ruta, const CadenaPuerta& s) {
   Globales& g = globales();
-  CadenaPuerta r8;
-  bvtexto::codifica_utf8(std::u16string_view(ruta), [&](char c) { r8.push_back(c); });
-  FILE* f = std::fopen(r8.c_str(), "wb");
-  bool ok = f != nullptr;
-  if (ok) ok = std::fwrite(s.data(), 1, s.size(), f) == s.size();
-  if (f != nullptr && std::fclose(f) != 0) ok = false;
-  if (!ok) {
+  FlujoSalida f{};
+  const int abierto = toopen_mixed(&f, ruta);
+  if (abierto == 0) towrite8_string(&f, s.c_str());
+  const int cerrado = toclose_generic(&f);
+  if (abierto != 0 || cerrado != 0) {
     error_escribir(g.buffer, g.capacidad, g.idioma, ruta);
     return 1;
   }

@@ -35,17 +35,19 @@ struct FalloArgumento {
 // Reads the file into `contenido` and its lines; 0, or the reader's result with its text written.
 inline int32_t prepara_lineas(const char16_t* ruta, CadenaPuerta& contenido, VectorPuerta<Linea>& lineas) {
   Globales& g = globales();
-  switch (carga_fichero(ruta, contenido)) {
+  uint32_t mala = 0;
+  switch (carga_fichero(ruta, contenido, mala)) {
     case Carga::kBien:
       break;
     case Carga::kGrande:
       return kReadlibGrande;
+    case Carga::kLineaMala:
+      throw FalloLinea{mala, Motivo::kLineaLarga, {}};
     case Carga::kNoAbre:
     default:
       error_abrir(g.buffer, g.capacidad, g.idioma, ruta);
       return kReadlibNoAbre;
   }
-  uint32_t mala = 0;
   if (!divide_lineas(contenido, lineas, mala)) throw FalloLinea{mala, Motivo::kLineaLarga, {}};
   return 0;
 }

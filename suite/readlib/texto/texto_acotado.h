@@ -75,7 +75,10 @@ void decodifica_utf8(std::string_view s, F&& emite) {
   }
 }
 
-// Encodes UTF-16 (unpaired surrogates become U+FFFD) as UTF-8 bytes through `emite`.
+// Encodes UTF-16 as UTF-8 bytes through `emite`: unpaired surrogates become
+// U+FFFD, except a lone U+DC80..U+DCFF, which stands for a byte of a file
+// name that is not UTF-8 and is written as that byte (BVcrt's rule,
+// ruta16___ruta8).
 template <class F>
 void codifica_utf8(std::u16string_view s, F&& emite) {
   for (size_t i = 0; i < s.size(); ++i) {
@@ -83,6 +86,9 @@ void codifica_utf8(std::u16string_view s, F&& emite) {
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
+    } else if (cp >= 0xDC80 && cp <= 0xDCFF) {
+      emite(static_cast<char>(cp - 0xDC00));
+      continue;
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = 0xFFFD;
     }
