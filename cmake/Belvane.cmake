@@ -42,8 +42,11 @@ function(belvane_shared_library target)
   belvane_target_flags(${target})
   set_target_properties(${target} PROPERTIES PREFIX "lib" POSITION_INDEPENDENT_CODE ON)
   target_link_libraries(${target} PRIVATE belvane_records)
-  # An undefined symbol in a shared library is a build error, not a load-time surprise.
-  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  # An undefined symbol in a shared library is a build error, not a load-time surprise
+  # (not in the fuzz build: clang leaves the sanitizer runtime to the program).
+  if(NOT BELVANE_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()
 
 # A static helper library linked into several shared libraries.

@@ -32,7 +32,11 @@ struct Muestra {
       std::ifstream f(std::string(BELVANE_SOURCE_DIR) + "/examples/bloque/" + kFicheros[i], std::ios::binary);
       contenido[i].assign(std::istreambuf_iterator<char>(f), {});
     }
-    std::atexit([] { std::filesystem::remove_all(muestra().carpeta); });
+  }
+  // The fuzzer ends through exit(): the folder goes with this static.
+  ~Muestra() {
+    std::error_code ec;
+    std::filesystem::remove_all(carpeta, ec);
   }
   static Muestra& muestra();
 };

@@ -22,7 +22,11 @@ struct Carpeta {
   Carpeta() {
     ruta = std::filesystem::temp_directory_path() / ("belvane_trabajo_fuzz_" + std::to_string(getpid()));
     std::filesystem::create_directories(ruta);
-    std::atexit([] { std::filesystem::remove_all(carpeta().ruta); });
+  }
+  // The fuzzer ends through exit(): the folder goes with this static.
+  ~Carpeta() {
+    std::error_code ec;
+    std::filesystem::remove_all(ruta, ec);
   }
   static Carpeta& carpeta() {
     static Carpeta c;
