@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "bvcrt_memoria.h"
 #include "ejecucion.h"
 
 namespace blockadj {
@@ -22,6 +23,13 @@ Fin resultado_copia(EstadoAjuste& e, int32_t w, int32_t estado);
 // extension appended to the whole path instead. A door block (caller frees it
 // with bv_free); null when memory ran out.
 char16_t* ruta_copia(const char16_t* ruta, const char16_t* extension);
+
+// The marked copy of the input `ruta` (path from ruta_copia with `extension`),
+// written by `escribe(copia)` (a writer of readlib) unless it would fall on
+// one of the run's inputs; its outcome as a step of the input phase.
+template <class Escritor>
+Fin escribe_copia(EstadoAjuste& e, const char16_t* ruta, const char16_t* extension, int32_t estado,
+                  Escritor&& escribe);
 
 // Name of a record for a message: UTF-8 bytes decoded (bounded).
 void agrega_nombre(bvtexto::TextoAcotado& t, const char* nombre);
@@ -80,6 +88,20 @@ bool primer_repetido(const R* registros, uint32_t n, P&& participa, const char**
   }
   libera_tabla_nombres(&t);
   return true;
+}
+
+template <class Escritor>
+Fin escribe_copia(EstadoAjuste& e, const char16_t* ruta, const char16_t* extension, int32_t estado,
+                  Escritor&& escribe) {
+  char16_t* copia = ruta_copia(ruta, extension);
+  if (copia == nullptr) return Fin::kMemoria;
+  Fin f;
+  if (const char16_t* entrada = entrada_de_la_salida(e, copia))
+    f = error_salida_es_entrada(e, copia, entrada, estado);
+  else
+    f = resultado_copia(e, escribe(copia), estado);
+  bv_free(copia);
+  return f;
 }
 
 }  // namespace blockadj

@@ -73,18 +73,12 @@ Fin lee_apoyo(EstadoAjuste& e) {
   if (e.formatos.apoyo != kFormatoMarcado && copia) {
     if (log_detalle(e, kLogFicheros))
       log_texto(e, "Transformando el ficherode apoyo a un fichero de Belvane marcado, con extensión pym\n");
-    char16_t* ruta = ruta_copia(a.apoyo, u".pym");
-    if (ruta == nullptr) return Fin::kMemoria;
-    if (const char16_t* entrada = entrada_de_la_salida(e, ruta)) {
-      Fin fe = error_salida_es_entrada(e, ruta, entrada, kAjusteApoyo);
-      bv_free(ruta);
-      return fe;
-    }
-    int32_t w = escribe_prmpym(ruta, nullptr, 0, nullptr, p, d.puntos.n, d.precisiones.datos, 0, 3, decimales2, 0,
-                               2, 0, -1.0f, -1.0f, a.sigmas->apoyo_planimetrico, a.sigmas->apoyo_altimetrico, -1.0f,
-                               -1.0f);
-    bv_free(ruta);
-    if (Fin fc = resultado_copia(e, w, kAjusteApoyo); fc != Fin::kSigue) return fc;
+    Fin fc = escribe_copia(e, a.apoyo, u".pym", kAjusteApoyo, [&](const char16_t* copia) {
+      return escribe_prmpym(copia, nullptr, 0, nullptr, p, d.puntos.n, d.precisiones.datos, 0, 3, decimales2, 0,
+          2, 0, -1.0f, -1.0f, a.sigmas->apoyo_planimetrico, a.sigmas->apoyo_altimetrico, -1.0f,
+          -1.0f);
+    });
+    if (fc != Fin::kSigue) return fc;
   }
 
   // Repeated control points: the first one named in the message, all of them

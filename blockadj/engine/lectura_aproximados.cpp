@@ -70,17 +70,11 @@ Fin lee_aproximados(EstadoAjuste& e) {
   if (e.formatos.aproximados != kFormatoMarcado && copia) {
     if (log_detalle(e, kLogFicheros))
       log_texto(e, "Transformando el ficherode valores aproximados a un fichero de Belvane marcado, con extensión prm\n");
-    char16_t* ruta = ruta_copia(a.aproximados, u".prm");
-    if (ruta == nullptr) return Fin::kMemoria;
-    if (const char16_t* entrada = entrada_de_la_salida(e, ruta)) {
-      Fin fe = error_salida_es_entrada(e, ruta, entrada, kAjusteAproximados);
-      bv_free(ruta);
-      return fe;
-    }
-    int32_t w = escribe_prm(ruta, d.centros.datos, d.centros.n, d.puntos.datos, d.puntos.n, a.unidad_angular,
-                            d.decimales1, d.decimales2, 1);
-    bv_free(ruta);
-    if (Fin fc = resultado_copia(e, w, kAjusteAproximados); fc != Fin::kSigue) return fc;
+    Fin fc = escribe_copia(e, a.aproximados, u".prm", kAjusteAproximados, [&](const char16_t* copia) {
+      return escribe_prm(copia, d.centros.datos, d.centros.n, d.puntos.datos, d.puntos.n, a.unidad_angular,
+          d.decimales1, d.decimales2, 1);
+    });
+    if (fc != Fin::kSigue) return fc;
   }
 
   for (uint32_t i = 0; i < d.puntos.n; ++i)

@@ -86,17 +86,11 @@ Fin lee_gps(EstadoAjuste& e) {
   if (e.formatos.gps != kFormatoMarcado && copia) {
     if (log_detalle(e, kLogFicheros))
       log_texto(e, "Transformando el ficherode GPS/INS a un fichero de Belvane marcado, con extensión gpn\n");
-    char16_t* ruta = ruta_copia(a.gps, u".gpn");
-    if (ruta == nullptr) return Fin::kMemoria;
-    if (const char16_t* entrada = entrada_de_la_salida(e, ruta)) {
-      Fin fe = error_salida_es_entrada(e, ruta, entrada, kAjusteGPS);
-      bv_free(ruta);
-      return fe;
-    }
-    int32_t w = escribe_gpm(ruta, g, d.grupos.n, o, d.observaciones.n, d.precisiones.datos, decimales2, 2,
-                            s.gps_planimetrico, s.gps_altimetrico, s.ins_omega_phi, s.ins_kappa);
-    bv_free(ruta);
-    if (Fin fc = resultado_copia(e, w, kAjusteGPS); fc != Fin::kSigue) return fc;
+    Fin fc = escribe_copia(e, a.gps, u".gpn", kAjusteGPS, [&](const char16_t* copia) {
+      return escribe_gpm(copia, g, d.grupos.n, o, d.observaciones.n, d.precisiones.datos, decimales2, 2,
+          s.gps_planimetrico, s.gps_altimetrico, s.ins_omega_phi, s.ins_kappa);
+    });
+    if (fc != Fin::kSigue) return fc;
   }
 
   float* tabla = d.precisiones.datos;
