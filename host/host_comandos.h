@@ -8,5 +8,6 @@ namespace host {
 
 extern const Comando kComandoAdjust;  // cmd_adjust.cpp: bundle block adjustment
 extern const Comando kComandoOrient;  // cmd_orient.cpp: pairwise orientations
+extern const Comando kComandoTransform;  // cmd_transform.cpp: point-set transformation
 
 }  // namespace host

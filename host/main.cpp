@@ -16,6 +16,7 @@ using host::Comando;
 const Comando* const kComandos[] = {
     &host::kComandoAdjust,
     &host::kComandoOrient,
+    &host::kComandoTransform,
 };
 
 const Comando* busca_comando(const char* nombre) {

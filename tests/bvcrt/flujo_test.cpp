@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -363,3 +364,38 @@ TEST_F(Streams, ALinkKeepsItsTargetAndDevicesAreWrittenDirectly) {
   towrite8_string(&s, "x");
   EXPECT_EQ(toclose_generic(&s), 0);
 }
+
+namespace {
+
+TEST(ExactNumbers, ShortestFormsReadBackAsTheSameValue) {
+  FlujoSalida s{};
+  SetupFormatter(&s);
+  for (double v : {0.1, -0.0, 0.0, 1e-7, 412.25000000000006, -1.0 / 3, 5e-324, 1e300}) {
+    towrite8_double_exact(&s, v);
+    towrite8_string(&s, " ");
+  }
+  towrite8_float_exact(&s, 0.1f);
+  towrite8_string(&s, " ");
+  towrite8_double_exact(&s, NAN);
+  towrite8_string(&s, " ");
+  towrite8_double_exact(&s, -INFINITY);
+  EXPECT_STREQ(formatter_text(&s, nullptr),
+               "0.1 0 0 1e-07 412.25000000000006 -0.3333333333333333 5e-324 1e+300 0.1 nan -inf");
+  toclose_generic(&s);
+  // Random doubles through strtod.
+  uint64_t x = 88172645463325252ull;
+  for (int k = 0; k < 20000; ++k) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    double v;
+    std::memcpy(&v, &x, sizeof v);
+    if (!std::isfinite(v)) continue;
+    FlujoSalida f{};
+    SetupFormatter(&f);
+    towrite8_double_exact(&f, v);
+    double r = std::strtod(formatter_text(&f, nullptr), nullptr);
+    EXPECT_EQ(r, v == 0 ? 0.0 : v);
+    toclose_generic(&f);
+  }
+}
+
+}  // namespace
