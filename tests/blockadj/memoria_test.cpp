@@ -2,6 +2,9 @@
 // 1, 2, ... until a run completes): each run ends with the normal result, or
 // with -2 and exactly the out-of-memory text; it leaves nothing allocated
 // (ASan checks the leaks) and no output file behind but complete ones.
+// The graphic of the state reached is written at an out-of-memory end too: its
+// content is that state's, so such a graphic must read back whole rather than
+// equal the complete run's.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,6 +12,7 @@
 
 #include "ajuste_prueba.h"
 #include "ejecucion.h"
+#include "gra_formato.h"
 
 using namespace prueba;
 
@@ -27,6 +31,10 @@ void observa(blockadj::EstadoAjuste& e, int fase) {
 }
 
 using Ficheros = std::map<std::string, std::string>;  // name -> content
+
+bool es_grafico(const std::string& nombre) {
+  return nombre.size() > 4 && nombre.compare(nombre.size() - 4, 4, ".gra") == 0;
+}
 
 Ficheros ficheros(const Carpeta& c) {
   Ficheros f;
@@ -69,7 +77,14 @@ void barrido(Ajuste& a, const Carpeta& c, int32_t normal) {
     for (auto& [nombre, contenido] : salidas()) {
       auto e = completas.find(nombre);
       ASSERT_TRUE(e != completas.end()) << "left behind: " << nombre;
-      ASSERT_EQ(e->second, contenido) << "incomplete: " << nombre;
+      if (r == kAjusteSinMemoria && es_grafico(nombre)) {
+        strGra_Graficoenmemoria* g = nullptr;
+        ASSERT_EQ(gra_lee_memoria(reinterpret_cast<const uint8_t*>(contenido.data()), contenido.size(), &g), 0)
+            << "incomplete: " << nombre;
+        gra_libera(g);
+      } else {
+        ASSERT_EQ(e->second, contenido) << "incomplete: " << nombre;
+      }
     }
     if (hechas < k) {  // no failure was injected: the run is complete
       ASSERT_EQ(r, normal) << a.texto();
