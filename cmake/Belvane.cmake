@@ -14,6 +14,19 @@ if(BELVANE_WERROR)
 endif()
 
 set(BELVANE_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+# The threads build: the same switch with ThreadSanitizer's flags instead
+# (scripts/test.sh builds and runs only the tests that use threads with it).
+if(BELVANE_TSAN)
+  set(BELVANE_SANITIZE ON)
+  set(BELVANE_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+endif()
+# The fuzz build (clang): every target instrumented for libFuzzer with ASan
+# and UBSan; the fuzz targets of tests/fuzz/ link the fuzzer's main.
+if(BELVANE_FUZZ)
+  set(BELVANE_SANITIZE ON)
+  set(BELVANE_SANITIZER_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+      -fno-omit-frame-pointer)
+endif()
 
 function(belvane_target_flags target)
   target_compile_options(${target} PRIVATE ${BELVANE_WARNINGS} -ffp-contract=off -fno-fast-math)
@@ -29,8 +42,11 @@ function(belvane_shared_library target)
   belvane_target_flags(${target})
   set_target_properties(${target} PROPERTIES PREFIX "lib" POSITION_INDEPENDENT_CODE ON)
   target_link_libraries(${target} PRIVATE belvane_records)
-  # An undefined symbol in a shared library is a build error, not a load-time surprise.
-  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  # An undefined symbol in a shared library is a build error, not a load-time surprise
+  # (not in the fuzz build: clang leaves the sanitizer runtime to the program).
+  if(NOT BELVANE_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()
 
 # A static helper library linked into several shared libraries.

@@ -95,6 +95,26 @@ bool lee_trabajo(const std::string& ruta, Trabajo& t, std::string& error) {
   return true;
 }
 
+// Lexically, without the file system: does the relative path `ruta`, taken
+// from the folder `desde` (relative to the job's folder), stay inside the
+// job's folder? An absolute path never does, nor one whose ".." climbs out.
+bool queda_en_la_carpeta(const std::filesystem::path& desde, std::string ruta) {
+  // The runtime takes '\\' for a separator too: so does this check.
+  for (char& c : ruta)
+    if (c == '\\') c = '/';
+  const std::filesystem::path p(ruta);
+  if (p.is_absolute() || desde.is_absolute()) return false;
+  int profundidad = 0;
+  for (const std::filesystem::path& c : desde / p) {
+    if (c == "..") {
+      if (--profundidad < 0) return false;
+    } else if (c != "." && !c.empty()) {
+      ++profundidad;
+    }
+  }
+  return true;
+}
+
 // Reads the values of a job; the first invalid value leaves its message in
 // `error` (the key, what it accepts and the job file), later ones are ignored.
 struct Lectura {
@@ -296,7 +316,34 @@ int ejecuta_adjust(const Contexto& ctx, int argc, char** argv) {
     std::fprintf(ctx.errores, "belvane adjust: %s\n", error.c_str());
     return kSalidaUso;
   }
-  if (const std::string* v = args.valor("--log")) t.claves["log"] = *v;
+  // A job file is data that users pass around: the outputs it names stay
+  // inside its folder. The command line may name any path.
+  const std::string* log_linea = args.valor("--log");
+  if (log_linea == nullptr) {
+    if (auto it = t.claves.find("log"); it != t.claves.end() && !it->second.empty() &&
+                                        !queda_en_la_carpeta({}, it->second)) {
+      std::fprintf(ctx.errores,
+                   "belvane adjust: %s: log = %s: an output named in a job file must stay inside the job's folder "
+                   "(no absolute path, no '..' out of it)\n",
+                   t.ruta.c_str(), it->second.c_str());
+      return kSalidaUso;
+    }
+  }
+  for (const char* k : {"carpeta_vexo", "carpeta_patb", "carpeta_imaster", "carpeta_imc"}) {
+    auto it = t.claves.find(k);
+    if (it == t.claves.end()) continue;
+    auto fot = t.claves.find("fotogramas");
+    // The exchange folders are taken from the photographs file's folder.
+    const std::filesystem::path desde =
+        fot == t.claves.end() ? std::filesystem::path() : std::filesystem::path(fot->second).parent_path();
+    if (!queda_en_la_carpeta(desde, it->second)) {
+      std::fprintf(ctx.errores,
+                   "belvane adjust: %s: %s = %s: an output named in a job file must stay inside the job's folder "
+                   "(no absolute path, no '..' out of it)\n",
+                   t.ruta.c_str(), k, it->second.c_str());
+      return kSalidaUso;
+    }
+  }
   if (const std::string* v = args.valor("--copias")) t.claves["copias"] = *v;
 
   Lectura l{t, {}};
@@ -362,7 +409,23 @@ int ejecuta_adjust(const Contexto& ctx, int argc, char** argv) {
   }
 
   FlujoSalida log{};
-  std::u16string ruta_log = l.ruta("log");
+  // The command line's log is relative to the working folder, the job's to the job's folder.
+  std::u16string ruta_log = log_linea != nullptr ? utf16_de_utf8(log_linea->c_str()) : l.ruta("log");
+  // No output may be one of the run's inputs: a log named like the control
+  // file or the job file itself would destroy it before it is read.
+  if (!ruta_log.empty()) {
+    std::error_code ec;
+    const std::filesystem::path p_log(utf8_de_utf16(ruta_log.c_str()));
+    std::vector<std::filesystem::path> entradas = {t.ruta};
+    for (const std::u16string* r : {&fotogramas, &aproximados, &apoyo, &gps, &camara})
+      if (!r->empty()) entradas.emplace_back(utf8_de_utf16(r->c_str()));
+    for (const std::filesystem::path& e : entradas)
+      if (std::filesystem::equivalent(p_log, e, ec)) {
+        std::fprintf(ctx.errores, "belvane adjust: the log %s is the input file %s: nothing was written\n",
+                     p_log.c_str(), e.c_str());
+        return kSalidaUso;
+      }
+  }
   if (!ruta_log.empty() && toopen_mixed(&log, ruta_log.c_str()) != 0) {
     std::fprintf(ctx.errores, "belvane adjust: cannot write the log %s\n", utf8_de_utf16(ruta_log.c_str()).c_str());
     return kSalidaUso;
@@ -378,7 +441,16 @@ int ejecuta_adjust(const Contexto& ctx, int argc, char** argv) {
                         &niveles, autocal, &oautocal, opciones, &sistema, unidad, &salida, nullptr, limites.data(),
                         epocas, epocas_residuos, &conjunto, buffer, ctx.idioma);
   });
-  if (!ruta_log.empty()) toclose_generic(&log);
+  if (!ruta_log.empty()) {
+    // A log that could not be written (a full device, a failed close) is
+    // reported, and the job is not a success; the computation itself ended.
+    const int cierre = toclose_generic(&log);
+    if (cierre != 0 || log.estado != kFlujoBien) {
+      std::fprintf(ctx.errores, "belvane adjust: the log %s could not be written (stream status %u)\n",
+                   utf8_de_utf16(ruta_log.c_str()).c_str(), log.estado);
+      if (estado == kSalidaBien) estado = kSalidaEscritura;
+    }
+  }
   lista_ficheros_resultado(ctx, salida);
   if (conjunto.lista != kListaNinguna) free_plist(conjunto.lista);
   return estado;

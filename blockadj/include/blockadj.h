@@ -19,7 +19,7 @@ enum ResultadoAjuste : int32_t {
   kAjusteBien = 0,                  // every result file written (message 27)
   kAjusteAbortado = -1,             // user abort: buffer[0..1] = 0, stage name from unit 2
   kAjusteSinMemoria = -2,           // memory exhausted or an input file too big (message 28 + ...)
-  kAjusteDesconocido = -10,         // unknown error (message 29), also a second call during a run (message 0)
+  kAjusteDesconocido = -10,         // unknown error (message 29), also a second call during a run (its own text)
   kAjusteSinCentros = 1,            // no projection centre matches a photograph (message 13)
   kAjusteFotogramas = 2,            // photographs file
   kAjusteCamara = 3,                // camera file

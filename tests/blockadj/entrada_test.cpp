@@ -7,6 +7,7 @@
 
 #include "ajuste_prueba.h"
 #include "ejecucion.h"
+#include "partes_ruta.h"
 
 using namespace prueba;
 
@@ -86,10 +87,9 @@ TEST(Entrada, BaseNameExtensionRule) {
       {u"a.b.c", 3, 0},               {u"/d/.fot", 3, 3},
   };
   for (const Caso& c : casos) {
-    uint32_t ext = 0, ini = 0;
-    blockadj::posiciones_base(c.ruta, &ext, &ini);
-    EXPECT_EQ(ext, c.extension) << u8(c.ruta);
-    EXPECT_EQ(ini, c.inicio) << u8(c.ruta);
+    const bvruta::PartesRuta p = bvruta::partes_ruta(c.ruta);
+    EXPECT_EQ(p.extension, c.extension) << u8(c.ruta);
+    EXPECT_EQ(p.nombre, c.inicio) << u8(c.ruta);
   }
 }
 

@@ -3,7 +3,9 @@
 // close, the open codes, absent streams, the memory formatter and the writers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <fcntl.h>
@@ -92,7 +95,7 @@ TEST_F(Streams, FlushTouchesNoCounterOrPointer) {
   EXPECT_EQ(s.escritos, antes.escritos);
   s.escritos += static_cast<uint32_t>(s.posicion - s.inicio);
   s.posicion = s.inicio;
-  EXPECT_EQ(lee(dir_ + "/b.txt"), "hello");
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/b.txt"));  // a file appears only when complete, at the close
   EXPECT_EQ(toclose_generic(&s), 0);
   EXPECT_EQ(lee(dir_ + "/b.txt"), "hello");
 }
@@ -303,6 +306,64 @@ TEST_F(Streams, SafeFileAppearsWholeOrNotAtAll) {
 }
 
 }  // namespace
+
+namespace {
+// Every name in a folder.
+std::vector<std::string> nombres_en(const std::string& dir) {
+  std::vector<std::string> n;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) n.push_back(e.path().filename().string());
+  std::sort(n.begin(), n.end());
+  return n;
+}
+}  // namespace
+
+TEST_F(Streams, AFailedWriteLeavesTheTargetAsItWasAndNoTemporaryFile) {
+  // Regression: a marked copy that failed half-way (full device) was left
+  // truncated, and an existing one was overwritten in place.
+  const std::string f = dir_ + "/copia.prm";
+  std::ofstream(f) << "the complete copy of an earlier run\n";
+  // Writes beyond 4 KiB fail (EFBIG) as on a full device; the signal they raise is ignored.
+  struct rlimit antes {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &antes), 0);
+  auto senal = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limite = antes;
+  limite.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limite), 0);
+  FlujoSalida s{};
+  ASSERT_EQ(toopen_mixed(&s, u16(f).c_str()), 0);
+  for (int i = 0; i < 2000; ++i) towrite8_string(&s, "0123456789\n");
+  const int cierre = toclose_generic(&s);
+  setrlimit(RLIMIT_FSIZE, &antes);
+  std::signal(SIGXFSZ, senal);
+  EXPECT_NE(cierre, 0);
+  EXPECT_EQ(lee(f), "the complete copy of an earlier run\n");
+  EXPECT_EQ(nombres_en(dir_), std::vector<std::string>{"copia.prm"});
+  // A complete write replaces it in one step; a new name appears only when complete.
+  ASSERT_EQ(toopen_mixed(&s, u16(f).c_str()), 0);
+  towrite8_string(&s, "new\n");
+  EXPECT_EQ(lee(f), "the complete copy of an earlier run\n");  // not yet
+  EXPECT_EQ(toclose_generic(&s), 0);
+  EXPECT_EQ(lee(f), "new\n");
+  EXPECT_EQ(nombres_en(dir_), std::vector<std::string>{"copia.prm"});
+}
+
+TEST_F(Streams, ALinkKeepsItsTargetAndDevicesAreWrittenDirectly) {
+  mkdir((dir_ + "/datos").c_str(), 0755);
+  std::ofstream(dir_ + "/datos/real.log") << "old";
+  ASSERT_EQ(symlink((dir_ + "/datos/real.log").c_str(), (dir_ + "/enlace.log").c_str()), 0);
+  FlujoSalida s{};
+  ASSERT_EQ(toopen_mixed(&s, u16(dir_ + "/enlace.log").c_str()), 0);
+  towrite8_string(&s, "through the link");
+  EXPECT_EQ(toclose_generic(&s), 0);
+  struct stat st {};
+  ASSERT_EQ(lstat((dir_ + "/enlace.log").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(lee(dir_ + "/datos/real.log"), "through the link");
+  EXPECT_EQ(nombres_en(dir_ + "/datos"), std::vector<std::string>{"real.log"});
+  ASSERT_EQ(toopen_mixed(&s, u"/dev/null"), 0);  // no temporary file in /dev
+  towrite8_string(&s, "x");
+  EXPECT_EQ(toclose_generic(&s), 0);
+}
 
 namespace {
 

@@ -2,62 +2,14 @@
 // usage errors with their exit status, command help, the stubs' status.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "programa_prueba.h"
+
+using namespace prueba_programa;
 
 namespace {
-
-struct Salida {
-  int estado = -1;
-  std::string out, err;
-};
-
-std::string lee(const std::string& ruta) {
-  std::ifstream f(ruta);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-Salida ejecuta(const std::vector<std::string>& argumentos) {
-  char plantilla[] = "/tmp/belvane_cli_XXXXXX";
-  const char* dir = mkdtemp(plantilla);
-  EXPECT_NE(dir, nullptr);
-  const std::string out = std::string(dir) + "/out", err = std::string(dir) + "/err";
-  posix_spawn_file_actions_t acciones;
-  posix_spawn_file_actions_init(&acciones);
-  posix_spawn_file_actions_addopen(&acciones, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&acciones, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<std::string> todos{BELVANE_EXE};
-  todos.insert(todos.end(), argumentos.begin(), argumentos.end());
-  std::vector<char*> argv;
-  for (auto& a : todos) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  Salida s;
-  pid_t pid;
-  if (posix_spawn(&pid, BELVANE_EXE, &acciones, nullptr, argv.data(), environ) == 0) {
-    int estado = 0;
-    waitpid(pid, &estado, 0);
-    s.estado = WIFEXITED(estado) ? WEXITSTATUS(estado) : 1000 + WTERMSIG(estado);
-  }
-  posix_spawn_file_actions_destroy(&acciones);
-  s.out = lee(out);
-  s.err = lee(err);
-  unlink(out.c_str());
-  unlink(err.c_str());
-  rmdir(dir);
-  return s;
-}
 
 struct Caso {
   std::vector<std::string> argumentos;
@@ -71,6 +23,7 @@ TEST(LineaComandos, Tabla) {
       {{"--help"}, 0, "adjust", ""},
       {{"-h"}, 0, "orient", ""},
       {{"--lang", "en", "--help"}, 0, "commands:", ""},
+      {{"--help"}, 0, "130  aborted by the user", ""},  // the exit statuses are listed
       {{"help"}, 0, "usage: belvane", ""},
       {{"help", "adjust"}, 0, "belvane [--lang es|en|it] adjust PROJECT", ""},
       {{"adjust", "--help"}, 0, "adjust PROJECT", ""},

@@ -4,8 +4,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <unistd.h>
+#include <fstream>
 #include <numbers>
+#include <unistd.h>
 
 #include "lectores_comun.h"
 
@@ -357,4 +358,61 @@ TEST(Lectores, GpsSets) {
   EXPECT_FLOAT_EQ(s.prec.datos[6 + 2], 2.0f);   // 0.2 over 0.1
   const double gon = std::numbers::pi / 200.0;
   EXPECT_FLOAT_EQ(s.prec.datos[6 + 3], static_cast<float>(0.002 * gon / 0.001f));
+}
+
+TEST(Lectores, LineEndsCrLfCrAlike) {
+  // Regression: a file with CR-only line ends was one long comment line, read as empty.
+  const std::string lineas[] = {"# control", "A 1 2 3", "B 4 5 6 XY", "# end", "C 7 8 9 z"};
+  std::vector<std::vector<std::string>> nombres;
+  for (const char* fin : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(fin)));
+    Carpeta d("finales");
+    Globales g;
+    std::string texto;
+    for (const std::string& l : lineas) texto += l + fin;
+    Apoyo a(u16(d.escribe("f.txt", texto)));
+    ASSERT_EQ(a.r, 0) << g.texto();
+    ASSERT_EQ(a.p.n, 3u);
+    EXPECT_EQ(a.p.datos[2].Z, 9.0);
+    EXPECT_EQ(a.p.datos[2].tipo, 0x20);  // z: the check height
+    // A fault is reported at the same line number whatever the line ends.
+    Apoyo roto(u16(d.escribe("g.txt", "A 1 2 3" + std::string(fin) + "# x" + fin + "B 1 2" + fin)));
+    EXPECT_EQ(roto.r, kReadlibContenido);
+    EXPECT_EQ(g.texto(), "g.txt, line 3: missing values");
+  }
+}
+
+namespace {
+// Bytes this process has read through read(2) so far (Linux).
+uint64_t bytes_leidos() {
+  std::ifstream f("/proc/self/io");
+  std::string clave;
+  uint64_t valor = 0;
+  while (f >> clave >> valor)
+    if (clave == "rchar:") return valor;
+  return 0;
+}
+}  // namespace
+
+TEST(Lectores, AnOffendingLineEndsTheReading) {
+  // Regression: a 900 MB file of zero bytes was read to its end before the
+  // NUL byte of its first line was reported.
+  Carpeta d("nul");
+  Globales g;
+  const std::string f = d.escribe("ceros.fot", "");
+  ASSERT_EQ(truncate(f.c_str(), off_t{900} << 20), 0);  // sparse: no disk used
+  const uint64_t antes = bytes_leidos();
+  EXPECT_EQ(Fotos(u16(f)).r, kReadlibContenido);
+  EXPECT_EQ(g.texto(), "ceros.fot, line 1: line too long or holding a NUL byte");
+  if (antes > 0) {
+    EXPECT_LT(bytes_leidos() - antes, uint64_t{8} << 20);  // a few blocks, not 900 MB
+  }
+  // A line that never ends is cut at its limit the same way.
+  std::ofstream(f, std::ios::trunc) << "-c 1\n-f F\n" << std::string(size_t{20} << 20, 'x');
+  const uint64_t antes2 = bytes_leidos();
+  EXPECT_EQ(Fotos(u16(f)).r, kReadlibContenido);
+  EXPECT_EQ(g.texto(), "ceros.fot, line 3: line too long or holding a NUL byte");
+  if (antes2 > 0) {
+    EXPECT_LT(bytes_leidos() - antes2, uint64_t{8} << 20);
+  }
 }

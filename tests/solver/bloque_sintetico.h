@@ -27,7 +27,7 @@ struct OpcionesBloque {
   bool traslacion_x_libre = false;
   // Solver position of the photograph of strip s, place p at s * fotos_pasada
   // + p (a permutation); empty: the order orden_por_pasadas gives.
-  std::vector<uint32_t> posicion;
+  std::vector<uint32_t> posicion = {};
 };
 
 // The order the block adjustment itself gives the photographs of such a

@@ -37,22 +37,7 @@ void escribe_inf(FlujoSalida* s, const ContextoInforme& c) { escribe_informe_tex
 void escribe_html(FlujoSalida* s, const ContextoInforme& c) { escribe_informe_html(s, c); }
 void escribe_std(FlujoSalida* s, const ContextoInforme& c) { escribe_informe_estadisticas(s, c); }
 
-bool mismo_fichero(const char16_t* a, const char16_t* b) {
-  if (a == nullptr || b == nullptr) return false;
-  char pa[4 * kBvRutaMax], pb[4 * kBvRutaMax];
-  int ta = 0, tb = 0;
-  str8___str16(pa, sizeof pa, a, &ta);
-  str8___str16(pb, sizeof pb, b, &tb);
-  struct stat sa, sb;
-  if (ta || tb || ::stat(pa, &sa) != 0 || ::stat(pb, &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-bool es_entrada(const EstadoAjuste& e, const char16_t* ruta) {
-  for (const char16_t* r : {e.argumentos.fotogramas, e.argumentos.aproximados, e.argumentos.apoyo, e.argumentos.gps, e.argumentos.camara})
-    if (mismo_fichero(ruta, r)) return true;
-  return false;
-}
+bool es_entrada(const EstadoAjuste& e, const char16_t* ruta) { return entrada_de_la_salida(e, ruta) != nullptr; }
 
 NombresSalida g_nombres;  // the stage's names (a run serves one call at a time)
 

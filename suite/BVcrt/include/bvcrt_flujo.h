@@ -24,12 +24,21 @@
 //   written whole regardless.
 
 // Creates or replaces the file (UTF-16 path; '/' or '\\' separators; written
-// to disk as UTF-8, mode 0666 before umask). The record's previous content is
-// ignored (do not reopen an open stream: close it first).
+// to disk as UTF-8, bytes of a name that is not UTF-8 as U+DC80..U+DCFF, mode
+// 0666 before umask). A regular file, or a name not yet taken, is written
+// through a temporary file in the same folder (".NAME.<random>.tmp") that
+// toclose_generic renames into place only when every write and the close
+// succeeded, and removes otherwise: a failed or unfinished output never
+// leaves a truncated file, and an existing file is replaced only by a
+// complete one (a symbolic link keeps its target, which is replaced). A
+// device or FIFO (/dev/null, /dev/full) is written directly.
+// The record's previous content is ignored (do not reopen an open stream:
+// close it first).
 // Returns 0, or an open code also stored in estado: 1 unknown error,
 // 2 invalid name (ENOENT, ENAMETOOLONG, EINVAL, ENOTDIR, empty path),
 // 3 no more files (EMFILE, ENFILE), 4 writing not allowed (EACCES, EROFS,
-// EISDIR, EPERM). After a failure the stream is valid and discards writes.
+// EISDIR, EPERM). Without memory for the temporary file's name the target is
+// written directly. After a failure the stream is valid and discards writes.
 BV_EXPORT int toopen_mixed(FlujoSalida* s, const char16_t* path);
 // Makes s a memory formatter: text written accumulates in memory of its own
 // (read it with formatter_text). The record's previous content is ignored.

@@ -78,7 +78,7 @@ BV_EXPORT void towrite8_string16_utf8(FlujoSalida* s, const char16_t* text) {
 BV_EXPORT void toput_utf8char(FlujoSalida* s, uint32_t cp) {
   if (!utilizable(s)) return;
   char o[4];
-  pon_bytes(s, o, codifica8(cp, o));
+  pon_bytes(s, o, codifica8(es_byte_crudo(cp) ? kReemplazo : cp, o));  // a code point, never a raw byte
 }
 
 BV_EXPORT void towrite8_uint(FlujoSalida* s, uint32_t value) {

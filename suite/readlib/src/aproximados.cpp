@@ -7,6 +7,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "bvcrt_cadenas.h"
 #include "entrega.h"
 #include "lector.h"
 #include "rotacion.h"
@@ -443,11 +444,10 @@ BV_EXPORT int32_t lee_ficheroapr_all(
     EntradaGrupoNAV* tg = con_g && tabla_grupos ? e.copia(lec.tabla) : nullptr;
     char16_t* cam = nullptr;
     if ((modo & kModoClaves) && camara && !lec.camara.empty()) {
-      Cadena16Puerta c16;
-      bvtexto::decodifica_utf8(lec.camara, [&](char16_t u) { c16.push_back(u); });
-      cam = static_cast<char16_t*>(e.bloque((c16.size() + 1) * sizeof(char16_t)));
-      for (size_t i = 0; i < c16.size(); ++i) cam[i] = c16[i];
-      cam[c16.size()] = 0;
+      // A file name: decoded losslessly (bytes that are not UTF-8 as U+DC80..U+DCFF).
+      CadenaPuerta c8(lec.camara.data(), lec.camara.size());
+      cam = static_cast<char16_t*>(e.bloque((c8.size() + 1) * sizeof(char16_t)));
+      ruta16___ruta8(cam, c8.size() + 1, c8.c_str(), nullptr);
     }
     e.confirma();
     *formato = lec.marcado ? kFormatoMarcado : kFormatoColumnas;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <string>
@@ -19,6 +20,12 @@ namespace {
 std::u16string ruta_fichero() {
   static std::u16string r = [] {
     std::string p = "/tmp/belvane_fuzz_" + std::to_string(getpid()) + ".txt";
+    // The fuzzer ends through exit(): the scratch file (and the camera's copy) go with it.
+    std::atexit([] {
+      std::string f = "/tmp/belvane_fuzz_" + std::to_string(getpid()) + ".txt";
+      std::remove(f.c_str());
+      std::remove((f + ".w").c_str());
+    });
     return std::u16string(p.begin(), p.end());
   }();
   return r;
