@@ -5,6 +5,7 @@
 #include "huellas/huellas.h"
 #include "modelo/ensambla_modelo.h"
 #include "pares/fase_navegacion.h"
+#include "resultados/conjunto_resultados.h"
 #include "resultados/etapa_resultados.h"
 #include "sistema_interno/sistema_interno.h"
 
@@ -23,7 +24,7 @@ const DescripcionFase kFases[13] = {
     {"huellas_y_vuelta", fase_huellas_y_vuelta},        // 10 footprints, back-transformation
     {"navegacion_y_pares", fase_navegacion_y_pares},  // 11 navigation order, stereo pairs
     {"ficheros_resultado", fase_ficheros_resultado},  // 12 result files, block graphic
-    {"conjunto_resultados", nullptr},     // 13 binary result set
+    {"conjunto_resultados", fase_conjunto_resultados},  // 13 binary result set
 };
 
 }  // namespace blockadj

@@ -4,6 +4,8 @@
 #include "ejecucion.h"
 #include "huellas/huellas.h"
 #include "mensajes_ajuste.h"
+#include "resultados/conjunto_resultados.h"
+#include "resultados/graficos.h"
 #include "salidas.h"
 
 namespace blockadj {
@@ -22,6 +24,7 @@ void vacia_log(EstadoAjuste& e) {
 void grafico_de_salida(EstadoAjuste& e) {
   if (log_detalle(e, kLogFicheros)) log_texto(e, "Creando el fichero de gráfico...\n");
   prepara_grafico_de_salida(e);
+  escribe_grafico_salida(e);
   if (e.log != nullptr) log_texto(e, "Terminado de generar el gráfico\n");
 }
 
@@ -88,7 +91,8 @@ int32_t termina(EstadoAjuste& e, Fin fin) {
 }
 
 int32_t termina_bien(EstadoAjuste& e) {
-  // The result set's hand-over to a list of the host's joins here with its writer.
+  // The result set moves to a list of the host's; what it does not take goes with the run's list.
+  entrega_conjunto_resultados(e);
   free_plist(e.memoria);
   e.memoria = kListaNinguna;
   suelta_textos_lectores(e);

@@ -173,3 +173,11 @@ BV_EXPORT int32_t mainabsoluta(
     Sistema* sistema, int32_t unidad_angular, OpcionesSalida* salida, FuncionNiveles funcion_niveles,
     const float* limites_niveles, int32_t orientaciones_epocas, int32_t residuos_epocas,
     ConjuntoResultados* resultados, char16_t* mensaje, int32_t idioma);
+
+// What the host lists after a run: a copy of the last run's record
+// (word 3 + k the outcome of result file k: 0 written, 1 to 4 open codes,
+// 5 and up write errors) and, in `base` (capacity in UTF-16 units), the
+// folder and stem the result files are named from. Returns 1 when that run
+// reached its result-file stage (the files were written or tried), else 0.
+// Valid until the next run starts.
+BV_EXPORT int32_t ficheros_ultima_ejecucion(RegistroEjecucion* registro, char16_t* base, uint32_t capacidad);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <new>
 
+#include "BVcrt.h"
 #include "blockadj.h"
 #include "buffer_mensaje.h"
 #include "ejecucion.h"
@@ -69,4 +70,14 @@ BV_EXPORT int32_t mainabsoluta(
   g_buffer_en_curso.store(nullptr);
   g_en_curso.store(false);
   return r;
+}
+
+BV_EXPORT int32_t ficheros_ultima_ejecucion(RegistroEjecucion* registro, char16_t* base, uint32_t capacidad) {
+  const blockadj::EstadoAjuste& e = blockadj::estado_modulo();
+  if (registro != nullptr) *registro = e.registro;
+  if (base != nullptr && capacidad > 0) {
+    int truncado = 0;
+    strbuild16(base, capacidad, &truncado, e.base_resultados, nullptr);
+  }
+  return e.etapa_resultados != 0 ? 1 : 0;
 }

@@ -52,7 +52,11 @@ TEST(Memoria, EveryAllocationWithMarkedCopiesAndCheckPoints) {
 
 TEST(Memoria, SampleBlockReadsThroughTheInputPhase) {
   Ajuste a;
-  std::string d = std::string(BELVANE_SOURCE_DIR) + "/examples/bloque/";
+  // A copy: a run writes its result files beside its photographs file.
+  Carpeta c("muestra");
+  for (const char* f : {"bloque.fot", "bloque.apr", "bloque.apy", "bloque.gps", "bloque.int"})
+    std::filesystem::copy_file(std::string(BELVANE_SOURCE_DIR) + "/examples/bloque/" + f, c.dir() / f);
+  std::string d = c.dir().string() + "/";
   a.fotogramas = u16(d + "bloque.fot");
   a.aproximados = u16(d + "bloque.apr");
   a.apoyo = u16(d + "bloque.apy");

@@ -3,6 +3,7 @@
 // close, the open codes, absent streams, the memory formatter and the writers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -298,6 +299,41 @@ TEST_F(Streams, SafeFileAppearsWholeOrNotAtAll) {
     std::u16string larga(kBvRutaMax - 3, u'a');
     EXPECT_EQ(toopen_safe(&s, larga.c_str()), static_cast<int>(kFlujoNombreInvalido));
     EXPECT_EQ(toclose_safe(&s), static_cast<int>(kFlujoNombreInvalido));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExactNumbers, ShortestFormsReadBackAsTheSameValue) {
+  FlujoSalida s{};
+  SetupFormatter(&s);
+  for (double v : {0.1, -0.0, 0.0, 1e-7, 412.25000000000006, -1.0 / 3, 5e-324, 1e300}) {
+    towrite8_double_exact(&s, v);
+    towrite8_string(&s, " ");
+  }
+  towrite8_float_exact(&s, 0.1f);
+  towrite8_string(&s, " ");
+  towrite8_double_exact(&s, NAN);
+  towrite8_string(&s, " ");
+  towrite8_double_exact(&s, -INFINITY);
+  EXPECT_STREQ(formatter_text(&s, nullptr),
+               "0.1 0 0 1e-07 412.25000000000006 -0.3333333333333333 5e-324 1e+300 0.1 nan -inf");
+  toclose_generic(&s);
+  // Random doubles through strtod.
+  uint64_t x = 88172645463325252ull;
+  for (int k = 0; k < 20000; ++k) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    double v;
+    std::memcpy(&v, &x, sizeof v);
+    if (!std::isfinite(v)) continue;
+    FlujoSalida f{};
+    SetupFormatter(&f);
+    towrite8_double_exact(&f, v);
+    double r = std::strtod(formatter_text(&f, nullptr), nullptr);
+    EXPECT_EQ(r, v == 0 ? 0.0 : v);
+    toclose_generic(&f);
   }
 }
 

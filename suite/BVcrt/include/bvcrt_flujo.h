@@ -91,6 +91,11 @@ BV_EXPORT void toput_utf8char(FlujoSalida* s, uint32_t cp);
 BV_EXPORT void towrite8_uint(FlujoSalida* s, uint32_t value);
 // Double in the stream's number format (formato, decimales, cifras, signo).
 BV_EXPORT void towrite8_double(FlujoSalida* s, double value);
+// The shortest text that reads back as the same double (or float): "0.1",
+// "1e-07", "412.25000000000006"; the number format is not used; a zero is
+// "0" whatever its sign; "nan", "inf", "-inf" for the values that are not finite.
+BV_EXPORT void towrite8_double_exact(FlujoSalida* s, double value);
+BV_EXPORT void towrite8_float_exact(FlujoSalida* s, float value);
 // Right-aligned in `ancho` bytes, padded on the left with `relleno`; a text
 // longer than the width is written whole (never cut). The width counts bytes,
 // so a UTF-8 text with non-ASCII characters takes fewer columns.
