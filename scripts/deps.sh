@@ -3,7 +3,9 @@
 set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config python3
       libgtest-dev libgmock-dev libbenchmark-dev
-      liblapack-dev libblas-dev liblapacke-dev libeigen3-dev
+      # BLAS/LAPACK: Debian's OpenBLAS, serial flavour, linked by path (cmake/Belvane.cmake);
+      # liblapacke-dev for the lapack.h declarations
+      libopenblas-serial-dev liblapack-dev libblas-dev liblapacke-dev libeigen3-dev
       libsuitesparse-dev libproj-dev proj-data proj-bin
       clang libclang-rt-14-dev
       # the viewer's drawing library
