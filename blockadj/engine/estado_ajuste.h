@@ -12,6 +12,7 @@
 #include "buffer_mensaje.h"
 #include "estado_modelo.h"
 #include "flujo_salida.h"
+#include "preparacion/datos_ajuste.h"
 #include "pares/pasadas.h"
 #include "lista_punteros.h"
 #include "readlib.h"
@@ -202,6 +203,7 @@ struct EstadoAjuste {
   DatosApoyo apoyo;
   DatosGPS gps_ins;
   EstadoModelo modelo;  // phases 2 to 5 and what later phases read of them
+  DatosAjuste ajuste;   // phases 6 to 9: the adjustment
   DatosPares pares;     // phase 11: navigation order, strips, candidate stereo pairs
   // Phase 13: the binary result set of the run (include/conjunto_resultados.h).
   struct DatosConjunto {

@@ -58,13 +58,15 @@ struct OpcionesNiveles {
 static_assert(sizeof(OpcionesNiveles) == 9);
 
 // Estimator settings (argument 28): u8 type, then four 48-byte groups (photo,
-// control, GPS, INS) whose fields belong to the robust estimator.
-struct OpcionesEstimador {
+// control, GPS, INS) whose fields belong to the robust estimator. The groups
+// hold function pointers (the set-up writes them into the run's copy): the
+// record is 8-byte aligned so that every group is.
+struct alignas(8) OpcionesEstimador {
   uint8_t tipo;  // 0 = least squares
   uint8_t reservado[7];
   uint8_t grupos[4][48];
 };
-static_assert(sizeof(OpcionesEstimador) == 200);
+static_assert(sizeof(OpcionesEstimador) == 200 && offsetof(OpcionesEstimador, grupos) == 8);
 
 // Self-calibration options (argument 31). 32 bytes: the fields take 28, and a
 // reserved tail of 4 lets the camera's 28-byte description be copied from

@@ -52,16 +52,12 @@ TEST(Memoria, EveryAllocationWithMarkedCopiesAndCheckPoints) {
 
 TEST(Memoria, SampleBlockReadsThroughTheInputPhase) {
   Ajuste a;
-  // A copy: a run writes its result files beside its photographs file.
-  Carpeta c("muestra");
-  for (const char* f : {"bloque.fot", "bloque.apr", "bloque.apy", "bloque.gps", "bloque.int"})
-    std::filesystem::copy_file(std::string(BELVANE_SOURCE_DIR) + "/examples/bloque/" + f, c.dir() / f);
-  std::string d = c.dir().string() + "/";
+  std::string d = copia_ejemplo();
   a.fotogramas = u16(d + "bloque.fot");
   a.aproximados = u16(d + "bloque.apr");
   a.apoyo = u16(d + "bloque.apy");
   a.gps = u16(d + "bloque.gps");
   a.camara = u16(d + "bloque.int");
   a.con_apoyo = a.con_gps = a.con_camara = true;
-  EXPECT_EQ(a.ejecuta(), kAjusteNoDisponible) << a.texto();
+  EXPECT_EQ(a.ejecuta(), kAjusteBien) << a.texto();
 }

@@ -52,14 +52,15 @@ void vacia_cola() {
 
 }  // namespace
 
-TEST(Progreso, ReadingTextGoesToTheHostWindow) {
+TEST(Progreso, RunTextsGoToTheHostWindow) {
   Anfitrion a;
   HWND h = bv_crea_ventana(procedimiento, &a);
   ASSERT_NE(h, nullptr);
   BloqueMinimo b("progreso");
   b.a.ventana = h;
-  EXPECT_EQ(b.a.ejecuta(), kAjusteNoDisponible);
-  EXPECT_EQ(a.textos, (std::vector<std::string>{"Reading the files and orginizing the data"}));
+  EXPECT_EQ(b.a.ejecuta(), kAjusteBien);
+  EXPECT_EQ(a.textos, (std::vector<std::string>{"Reading the files and orginizing the data", "Split adjustment",
+                                                "Adjustment: Step 0", "Computing precisions", "Last steps"}));
   EXPECT_EQ(u8(blockadj::texto_paso(1, 12)), "Adjustment: Step 12");
   bv_destruye_ventana(h);
 }
@@ -71,7 +72,7 @@ TEST(Progreso, SecondRunDuringARunIsRefused) {
   a.relanza = true;
   a.bloque = &b;
   b.a.ventana = h;
-  EXPECT_EQ(b.a.ejecuta(), kAjusteNoDisponible);  // the first run is not disturbed
+  EXPECT_EQ(b.a.ejecuta(), kAjusteBien);  // the first run is not disturbed
   EXPECT_EQ(a.resultado_segundo, kAjusteDesconocido);
   EXPECT_EQ(a.texto_segundo, "Program internal error at the block adjustment");
   bv_destruye_ventana(h);

@@ -1,6 +1,6 @@
 // Every exit the input phase can take, with the exact message (English) and
 // status, from small fixtures each broken in one way; the log lines; a run
-// that reads everything ends with "not available", never with a success.
+// that reads everything runs to its successful end.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -61,8 +61,7 @@ const Caso kCasos[] = {
      "file apoyo_repetidos.txt"},
     {"gps_reader", kGps, "F1 0 0 0\n", 6, "Error in the GPS/INS file: b.gps, line 1: missing values"},
     {"gps_repeated", kGps, "F1 0 0 0 1000\nF1 1 0 0 1000\n", 6, "The gps/ins projection centre F1 appears twice"},
-    {"all_read", kGps, "F1 0 0 0 1000\n", 13,
-     "The files were read and checked. The block adjustment is not available yet in this version"},
+    {"all_read", kGps, "F1 0 0 0 1000\n", 0, "Calculation finished"},
 };
 
 class SalidaDeLectura : public testing::TestWithParam<Caso> {};
@@ -79,7 +78,8 @@ TEST_P(SalidaDeLectura, StatusAndMessage) {
   if (c.mensaje) {
     EXPECT_EQ(b.a.texto(), c.mensaje);
   }
-  EXPECT_EQ(b.a.resultados.lista, 0xFFFFFFFFu);
+  // Only a success hands the result set over; every other end keeps the marker.
+  EXPECT_EQ(b.a.resultados.lista == 0xFFFFFFFFu, c.estado != 0);
   if (std::string(c.nombre) == "apy_repeated_several") {
     EXPECT_EQ(lee(b.c.ruta("apoyo_repetidos.txt")), "A\nA\nB\n");
   }
@@ -149,8 +149,10 @@ TEST(Salidas, LogLinesWithFileDetailAndUtf8) {
   EXPECT_EQ(texto_log(s), std::string(kBanner) + "\nLeyendo el fichero de fotogramas " + fot + "\n" +
                               "Leyendo el fichero de valores aproximados " + apr + "\n" +
                               "No hay puntos de apoyo ni datos gps, se calcula el ajuste libre\n" +
-                              "\nPrograma 'blockadj' terminado por: Los ficheros se han leído y comprobado. El "
-                              "ajuste del bloque todavía no está disponible en esta versión\n" +
+                              "\nComienzo del ajuste alterno\nComienzo del ajuste conjunto\n" +
+                              // Two photographs of four points in a free datum: more unknowns than
+                              // observations, a singular system.
+                              "\nPrograma 'blockadj' terminado por: Error en el ajuste del bloque\n" +
                               "Creando el fichero de gráfico...\nTerminado de generar el gráfico\n");
   toclose_generic(&s);
 }
