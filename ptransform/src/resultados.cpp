@@ -1,6 +1,7 @@
 // Highest residuals and remaining elements (resultados.h).
 #include "resultados.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "BVcrt.h"
@@ -71,6 +72,23 @@ void inserta_mayor(float* kept, uint32_t* indices, uint32_t K, float w, uint32_t
   indices[lo] = i;
 }
 
+bool mayores(const float* w, uint32_t n, uint32_t K, float* kept, uint32_t* indices) {
+  uint32_t* orden = static_cast<uint32_t*>(bv_malloc(size_t(n ? n : 1) * sizeof(uint32_t)));
+  if (!orden) return false;
+  uint32_t m = 0;
+  for (uint32_t i = 0; i < n; ++i)
+    if (w[i] >= 0) orden[m++] = i;  // a NaN, or a value below the initial zeros, never enters
+  auto antes = [&](uint32_t a, uint32_t b) { return w[a] > w[b] || (w[a] == w[b] && a > b); };
+  const uint32_t k = std::min(K, m);
+  std::partial_sort(orden, orden + k, orden + m, antes);
+  for (uint32_t j = 0; j < K; ++j) {
+    kept[j] = j < k ? w[orden[j]] : 0.0f;
+    indices[j] = j < k ? orden[j] : 0;
+  }
+  bv_free(orden);
+  return true;
+}
+
 int transforma_centros_restantes(Contexto& c, ListaCentros& ref, const RegistroCentro* trf, uint32_t q,
                                  const ListaDinamica& pares, uint32_t comunes, const Transformacion& T) {
   uint32_t m = 0;
@@ -130,11 +148,7 @@ int prepara_resultados(Contexto& c) {
   c.nombres_usados = static_cast<const char**>(reserva(c, size_t(e.n) * sizeof(char*)));
   c.nombres_excluidos = static_cast<const char**>(reserva(c, size_t(e.x ? e.x : 1) * sizeof(char*)));
   if (!c.mayores || !c.indices_mayores || !c.nombres_usados || !c.nombres_excluidos) return -2;
-  for (uint32_t k = 0; k < c.K; ++k) {
-    c.mayores[k] = 0;
-    c.indices_mayores[k] = 0;
-  }
-  for (uint32_t i = 0; i < e.n; ++i) inserta_mayor(c.mayores, c.indices_mayores, c.K, c.cuadrados[i], i);
+  if (!mayores(c.cuadrados, e.n, c.K, c.mayores, c.indices_mayores)) return -2;
 
   // Names first: carrying may move the reference lists.
   auto nombre_centro = [&](uint32_t k) { return c.ref.centros.datos[e.pares_centros.datos[2 * k + 1]].nombre.nombre; };

@@ -18,6 +18,13 @@ uint32_t longitud_mayores(uint32_t n, float p);
 // equal values the later element comes first; a NaN never enters.
 void inserta_mayor(float* kept, uint32_t* indices, uint32_t K, float w, uint32_t i);
 
+// The list that inserting w[0..n-1] in turn into K zeros (index 0) gives, in
+// O(n log K) instead of O(n K): the values that are not NaN and not below 0,
+// by value descending and, among equal values, the later first; the places
+// they do not fill keep 0 and index 0. false when the work array (n u32)
+// cannot be obtained.
+bool mayores(const float* w, uint32_t n, uint32_t K, float* kept, uint32_t* indices);
+
 // The whole step on c (c.K, c.cuadrados, c.T): 0 or -2. After it the
 // reference lists may have moved: the pair and pointer arrays no longer
 // point into them (use the pair lists' indices).

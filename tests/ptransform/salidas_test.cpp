@@ -325,4 +325,56 @@ TEST(Salidas, OutputsThatCannotBeWrittenOrWouldReplaceAnInput) {
   EXPECT_FALSE(std::filesystem::exists(f.ruta("ref.txt.ajs")));
 }
 
+// Converted back into a geographic reference system, X and Y are degrees: the
+// ".ajs" file gives them five more decimals than the metres would need, so a
+// centimetre is not rounded to a ten-metre step.
+TEST(Salidas, GeographicReferenceKeepsItsDecimals) {
+  Sistema geo{};
+  geo.tipo = kSistemaGeografico;
+  geo.parametro.orden_ejes = 1;  // X longitude, Y latitude
+  setup_Sistema(&geo);
+  std::mt19937_64 rng(6);
+  std::uniform_real_distribution<double> d(-0.5, 0.5);
+  std::normal_distribution<double> g(0, 0.02);
+  Escena s;
+  std::vector<std::array<double, 3>> mapa;
+  double mx = 0, my = 0;
+  for (int i = 0; i < 12; ++i) {
+    mapa.push_back({-3.7 + 0.03 * d(rng), 40.4 + 0.03 * d(rng), 650 + 200 * d(rng)});
+    mx += mapa.back()[0] / 12;
+    my += mapa.back()[1] / 12;
+  }
+  geo.X0 = mx;
+  geo.Y0 = my;
+  for (int i = 0; i < 12; ++i) {
+    Elemento e;
+    e.nombre = "P" + std::to_string(i);
+    double loc[3] = {mapa[i][0], mapa[i][1], mapa[i][2]};
+    double* p[1] = {loc};
+    ASSERT_EQ(XYZlocal___proy_p(0, p, 1, &geo), kSistemasBien);
+    for (int j = 0; j < 3; ++j) {
+      e.x1[j] = mapa[i][j];
+      e.x2[j] = loc[j] - 100.0 + g(rng);  // a shift and 2 cm of noise in the file to transform
+    }
+    s.e.push_back(e);
+  }
+  Ficheros f("geografico");
+  f.escribe(s);
+  Llamada l;
+  Opciones o;
+  o.fijo = true;
+  o.op = {1, 3, 0, 10};
+  f.facil(l, o, &geo);
+  ASSERT_EQ(l.r, 0) << l.mensaje;
+  ASSERT_LT(l.c.dec.d[4], 7u);  // metres to the millimetre at most
+  Aproximados a(u16(f.ruta("ref.txt.ajs")));
+  ASSERT_EQ(a.r, 0);
+  ASSERT_EQ(a.p.n, 12u);
+  // The fixed reference comes back as read: within 1e-7 degrees (a centimetre).
+  for (uint32_t i = 0; i < 12; ++i) {
+    EXPECT_NEAR(a.p.datos[i].X, mapa[i][0], 1e-7) << i;
+    EXPECT_NEAR(a.p.datos[i].Y, mapa[i][1], 1e-7) << i;
+  }
+}
+
 }  // namespace

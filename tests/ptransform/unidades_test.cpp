@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -14,6 +15,7 @@
 
 #include "BVcrt.h"
 #include "decimales.h"
+#include "informe.h"
 #include "ficheros.h"
 #include "lectura.h"
 #include "precision_transformados.h"
@@ -105,9 +107,13 @@ TEST(Unidades, HighestResidualList) {
     const uint32_t n = 1 + rng() % 40, K = 1 + rng() % n;
     std::vector<float> w(n);
     for (float& v : w) v = rng() % 7 == 0 ? kNaN : float(rng() % 8);
-    std::vector<float> kept(K, 0.0f);
-    std::vector<uint32_t> idx(K, 0);
+    std::vector<float> kept(K, 0.0f), rapido(K, -1.0f);
+    std::vector<uint32_t> idx(K, 0), idx_rapido(K, 7);
     for (uint32_t i = 0; i < n; ++i) inserta_mayor(kept.data(), idx.data(), K, w[i], i);
+    // The sorted form used on large sets gives the same list, the unfilled places included.
+    ASSERT_TRUE(mayores(w.data(), n, K, rapido.data(), idx_rapido.data()));
+    EXPECT_EQ(idx_rapido, idx) << ronda;
+    EXPECT_EQ(rapido, kept) << ronda;
     std::vector<uint32_t> orden;
     for (uint32_t i = n; i-- > 0;)
       if (!std::isnan(w[i])) orden.push_back(i);  // reversed, so the stable sort keeps later first
@@ -215,6 +221,51 @@ TEST(Unidades, FormulaColumns) {
     }
     EXPECT_EQ(lineas, caso == 2 ? 4 : 3);
   }
+}
+
+std::string en_formateador(const std::function<void(FlujoSalida*)>& cuerpo) {
+  FlujoSalida s{};
+  EXPECT_EQ(SetupFormatter(&s), 0);
+  cuerpo(&s);
+  std::string t = formatter_text(&s, nullptr);
+  toclose_generic(&s);
+  return t;
+}
+
+// Sections of the residual part and of the parameter precisions, by their edge cases.
+TEST(Unidades, ReportSections) {
+  const char* usados[2] = {"C1", "P1"};
+  const float res[6] = {0.01f, -0.02f, 0.03f, 0.04f, 0.05f, -0.06f};
+  DecimalesInforme dec{};
+  for (uint32_t& d : dec.d) d = 3;
+  // Highest residuals only: the heading without any table.
+  uint32_t secciones = 4;
+  std::string t = en_formateador([&](FlujoSalida* s) {
+    escribe_residuos(s, 1, secciones, usados, nullptr, res, res, 1, 1, 0, 0, dec);
+  });
+  EXPECT_EQ(t, "\n\n\n    ******-----------    RESIDUALS    -----------******\n"
+               "\n   (values from the file to be transormed minus values from the reference file)\n");
+  // Excluded residuals asked for, nothing excluded: the bit goes and nothing is written.
+  secciones = 8;
+  t = en_formateador([&](FlujoSalida* s) {
+    escribe_residuos(s, 1, secciones, usados, nullptr, res, res, 1, 1, 0, 0, dec);
+  });
+  EXPECT_EQ(t, "");
+  EXPECT_EQ(secciones, 0u);
+  // The index equal to the number of used centres is the first point.
+  const uint32_t indices[2] = {1, 0};
+  t = en_formateador([&](FlujoSalida* s) { escribe_mayores_residuos(s, usados, res, 1, 3, 3, indices, 2); });
+  EXPECT_EQ(t, "           P1      0.040      0.050     -0.060   p.\n           C1      0.010     -0.020      0.030   c.p.\n");
+  // A scale sigma of 0.000012: 6 decimals in parts per 1, 0 in ppm; a
+  // translation sigma of 0.05: 3 decimals.
+  PrecisionParametros p{{0.05f, 0.05f, 0.05f}, {0.05f, 0.05f, 0.05f}, 0.000012f, {1e-5f, 1e-5f, 1e-5f}};
+  t = en_formateador([&](FlujoSalida* s) { escribe_precision_parametros(s, 1, p, true, false, 57.29578f); });
+  EXPECT_NE(t.find("in parts per 1:  0.000012      in ppm:  12\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("\n                   0.050     0.050   In the reference system\n"), std::string::npos) << t;
+  // Without the scale and the three columns: one translation row, no label, no scale part.
+  t = en_formateador([&](FlujoSalida* s) { escribe_precision_parametros(s, 0, p, false, false, 57.29578f); });
+  EXPECT_EQ(t.find("En el sistema de referencia"), std::string::npos);
+  EXPECT_EQ(t.find("Factor de escala"), std::string::npos);
 }
 
 }  // namespace
