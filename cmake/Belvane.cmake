@@ -88,3 +88,19 @@ function(belvane_deliverable)
     target_link_options(${D_NAME}_core INTERFACE ${BELVANE_SANITIZER_FLAGS})
   endif()
 endfunction()
+
+# The project's one BLAS and LAPACK: Debian's OpenBLAS, serial flavour
+# (libopenblas-serial-dev), linked by its own path and found at run time
+# through the library's RUNPATH, never through the system's libblas.so.3 /
+# liblapack.so.3 alternatives (which any package may repoint). Serial, because
+# every caller is single-threaded and bounded in size: no thread pool started
+# inside a library that a host loads, no contention with the host's threads,
+# and the same bits whatever the number of cores. docs/ARCHITECTURE.md.
+set(BELVANE_OPENBLAS_DIR /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/openblas-serial)
+find_library(BELVANE_OPENBLAS_LIBRARY NAMES openblas PATHS ${BELVANE_OPENBLAS_DIR} NO_DEFAULT_PATH REQUIRED)
+find_path(BELVANE_OPENBLAS_INCLUDE_DIR cblas.h
+  PATHS /usr/include/${CMAKE_LIBRARY_ARCHITECTURE}/openblas-serial NO_DEFAULT_PATH REQUIRED)
+add_library(belvane_lapack INTERFACE)
+target_link_libraries(belvane_lapack INTERFACE ${BELVANE_OPENBLAS_LIBRARY})
+target_include_directories(belvane_lapack SYSTEM INTERFACE ${BELVANE_OPENBLAS_INCLUDE_DIR})
+target_link_options(belvane_lapack INTERFACE -Wl,-rpath,${BELVANE_OPENBLAS_DIR})

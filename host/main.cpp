@@ -17,6 +17,9 @@ const Comando* const kComandos[] = {
     &host::kComandoAdjust,
     &host::kComandoOrient,
     &host::kComandoTransform,
+#ifdef BELVANE_CON_VISOR
+    &host::kComandoView,
+#endif
 };
 
 const Comando* busca_comando(const char* nombre) {

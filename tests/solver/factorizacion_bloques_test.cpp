@@ -11,11 +11,16 @@
 #include <vector>
 
 #include "BVcrt.h"
+#include "BVmatrices.h"
 #include "bloque_sintetico.h"
 #include "referencia_densa.h"
+#include "solver/despacho_nucleos.h"
+#include "solver/pivotes_relativos.h"
 #include "solver/sustitucion_bloques.h"
 
 using namespace prueba_solver;
+using solver_bloques::fuerza_nucleos;
+using solver_bloques::JuegoNucleos;
 
 namespace {
 
@@ -99,17 +104,44 @@ INSTANTIATE_TEST_SUITE_P(Casos, SolucionExacta, ::testing::ValuesIn(kCasosExacto
                          [](const auto& info) { return std::string(info.param.nombre); });
 
 // Without drops the level-limited variant does the same arithmetic in the
-// same order as the plain one, zero blocks aside: identical bits.
+// same order as the plain one, zero blocks aside: identical bits, on either
+// kernel set.
 TEST(Factorizacion, NivelesSinDescartesIgualBitABitQueSimple) {
   const BloqueSintetico b = genera_bloque(bloque(4, 6, true, 2, false, 1, 5, 11));
-  SolverPreparado simple, niveles;
-  ASSERT_TRUE(prepara_solver(b, true, 0, &simple));
-  ASSERT_TRUE(prepara_solver(b, false, 255, &niveles));
-  ASSERT_EQ(resuelve(simple), kSolverBien);
-  ASSERT_EQ(resuelve(niveles), kSolverBien);
-  for (size_t t = 0; t < 6 * size_t{b.n}; ++t) ASSERT_EQ(simple.s.solucion[t], niveles.s.solucion[t]) << t;
-  for (uint32_t t = 0; t < b.m; ++t) ASSERT_EQ(simple.s.solucion_nav[t], niveles.s.solucion_nav[t]) << t;
-  for (uint32_t t = 0; t < b.k; ++t) ASSERT_EQ(simple.s.solucion_autocal[t], niveles.s.solucion_autocal[t]) << t;
+  for (JuegoNucleos juego : {JuegoNucleos::kSimples, JuegoNucleos::kFma}) {
+    if (!fuerza_nucleos(juego)) continue;  // no AVX2 and FMA here
+    SCOPED_TRACE(juego == JuegoNucleos::kFma ? "fused kernels" : "plain kernels");
+    SolverPreparado simple, niveles;
+    ASSERT_TRUE(prepara_solver(b, true, 0, &simple));
+    ASSERT_TRUE(prepara_solver(b, false, 255, &niveles));
+    ASSERT_EQ(resuelve(simple), kSolverBien);
+    ASSERT_EQ(resuelve(niveles), kSolverBien);
+    for (size_t t = 0; t < 6 * size_t{b.n}; ++t) ASSERT_EQ(simple.s.solucion[t], niveles.s.solucion[t]) << t;
+    for (uint32_t t = 0; t < b.m; ++t) ASSERT_EQ(simple.s.solucion_nav[t], niveles.s.solucion_nav[t]) << t;
+    for (uint32_t t = 0; t < b.k; ++t) ASSERT_EQ(simple.s.solucion_autocal[t], niveles.s.solucion_autocal[t]) << t;
+  }
+  fuerza_nucleos(JuegoNucleos::kAutomatico);
+}
+
+// The fused kernels are the same algorithm as the plain ones, one rounding
+// less per product: both solve the dense reference to the same tolerance and
+// agree with each other far inside it.
+TEST(Factorizacion, NucleosFusionadosYSimplesDanLaMismaSolucion) {
+  if (!fuerza_nucleos(JuegoNucleos::kFma)) GTEST_SKIP() << "no AVX2 and FMA on this processor";
+  const BloqueSintetico b = genera_bloque(bloque(5, 6, false, 2, false, 1, 7, 12));
+  const Eigen::VectorXd rhs = Eigen::Map<const Eigen::VectorXd>(b.termino.data(), Eigen::Index(b.orden()));
+  const Eigen::VectorXd ref = matriz_densa(b).llt().solve(rhs);
+  Eigen::VectorXd x[2];
+  for (int juego = 0; juego < 2; ++juego) {
+    fuerza_nucleos(juego ? JuegoNucleos::kFma : JuegoNucleos::kSimples);
+    SolverPreparado p;
+    ASSERT_TRUE(prepara_solver(b, true, 0, &p));
+    ASSERT_EQ(resuelve(p), kSolverBien);
+    x[juego] = solucion_solver(p.s);
+    EXPECT_LT(error_normalizado(x[juego], ref), kTolSolucion);
+  }
+  fuerza_nucleos(JuegoNucleos::kAutomatico);
+  EXPECT_LT(error_normalizado(x[1], x[0]), 1e-13);  // some 500 ulps on a condition of ~1e4
 }
 
 // A photograph that lost all its observations keeps the identity block, no
@@ -362,9 +394,21 @@ TEST(EstadoSolver, TextoDeCadaCodigoYDeUnoDesconocido) {
                                                    {kSolverSingular, "bloque singular"},
                                                    {kSolverAbortado, "abortado por el usuario"},
                                                    {kSolverSinMemoria, "sin memoria"},
+                                                   {kSolverArgumentoInvalido, "argumento no válido"},
                                                    {-10, "desconocido"},
                                                    {2, "desconocido"}};
   for (const auto& [codigo, texto] : tabla) EXPECT_STREQ(texto_estado_solver(codigo), texto) << codigo;
+}
+
+// Only BVinvsim_dbl's singular status means singular: any other refusal is a
+// fault of ours and must reach the caller as such, not as a datum defect.
+TEST(EstadoSolver, FallosDeLaInversionNoSeConfundenConSingular) {
+  const std::pair<int, int32_t> tabla[] = {{kBVMatricesHecho, kSolverBien},
+                                           {kBVMatricesSingular, kSolverSingular},
+                                           {2, kSolverArgumentoInvalido},
+                                           {-1, kSolverArgumentoInvalido}};
+  for (const auto& [bvinvsim, solver] : tabla)
+    EXPECT_EQ(solver_bloques::estado_inversion(bvinvsim), solver) << bvinvsim;
 }
 
 }  // namespace
