@@ -276,7 +276,7 @@ void lista_ficheros_resultado(const Contexto& ctx, const OpcionesSalida& o) {
       case 1: return "not written: unknown error when opening";
       case 2: return "not written: invalid name or missing folder";
       case 3: return "not written: no more files can be opened";
-      case 4: return "not written: writing not allowed (or it would replace an input)";
+      case 4: return "not written: writing not allowed (permissions, or it would replace an input or another result file of the run)";
       default: return "not written: error while writing (" + std::to_string(w) + ")";
     }
   };
