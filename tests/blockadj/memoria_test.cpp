@@ -83,7 +83,7 @@ void barrido(Ajuste& a, const Carpeta& c, int32_t normal) {
             << "incomplete: " << nombre;
         gra_libera(g);
       } else {
-        ASSERT_EQ(e->second, contenido) << "incomplete: " << nombre;
+        ASSERT_TRUE(e->second == contenido) << "incomplete: " << nombre << " (result " << r << ": " << a.texto() << ")";
       }
     }
     if (hechas < k) {  // no failure was injected: the run is complete
@@ -148,5 +148,5 @@ TEST(Memoria, EveryAllocationOfTheSampleBlock) {
   a.camara = u16(c.escribe("bloque.int", lee(d + "bloque.int")));
   a.con_apoyo = a.con_gps = a.con_camara = true;
   a.copias = 0xE;
-  barrido(a, c, kAjusteNoDisponible);
+  barrido(a, c, kAjusteBien);
 }

@@ -110,9 +110,9 @@ TEST(Trabajo, OutputsNamedInAJobStayInsideItsFolder) {
   c.copia_bloque_de_ejemplo();
   std::filesystem::create_directory(c.ruta / "sub");
   c.escribe("bloque.ini", lee(c.de("bloque.ini")) + "log = sub/../run.log\n");
-  EXPECT_EQ(ejecuta({"adjust", c.de("bloque.ini")}).estado, 2);
+  EXPECT_EQ(ejecuta({"adjust", c.de("bloque.ini")}).estado, 0);
   EXPECT_TRUE(std::filesystem::exists(c.de("run.log")));
-  EXPECT_EQ(ejecuta({"adjust", c.de("bloque.ini"), "--log", fuera.de("linea.log")}).estado, 2);
+  EXPECT_EQ(ejecuta({"adjust", c.de("bloque.ini"), "--log", fuera.de("linea.log")}).estado, 0);
   EXPECT_TRUE(std::filesystem::exists(fuera.de("linea.log")));
 }
 

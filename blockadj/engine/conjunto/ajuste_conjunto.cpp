@@ -254,7 +254,7 @@ Fin error_de_ajuste(EstadoAjuste& e, bool con_mensaje_23) {
     bv_free(ruta);
   }
   bool camara_bien = e.registro.palabras[0] <= 1;
-  pon_mensaje(e, 21);
+  pon_mensaje(e, kMensajeErrorDelAjuste);
   if (con_mensaje_23 && camara_bien && e.ajuste.estimador.tipo != 0) mensaje_actual(e).agrega(mensaje(e.idioma, 23));
   return Fin::kError;
 }
