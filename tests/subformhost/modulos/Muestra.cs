@@ -1,0 +1,144 @@
+// The sample subordinate module: a panel that greets in the panel's language,
+// lists its command line and tells its owner window what happens to it, so
+// that a host (the tests, `belvane subform`) can follow it. Command line:
+//   --tamano WxH      the panel's size (default 320x200)
+//   --minimo WxH      its minimum size
+//   --redimensionable the panel may be resized
+//   --cierre a,b,...  the answers of cierra_panel in turn (0 close, 1 refuse,
+//                     2 the owner decides); the last one repeats (default 0)
+//   --motivo TEXT     the reason given with an answer 2
+//   --titulo TEXT     the form's caption
+// Notices to the owner (wParam = ThreadId): 0x601 after Setup (lParam = the
+// argument count), 0x602 language changed (lParam = the language), 0x603 a
+// message from 0x450 on reached the bordered form (lParam = its number), 0x604
+// cierra_panel answered (lParam = the answer).
+using System;
+using System.Drawing;
+using System.Globalization;
+using System.Reflection;
+using System.Runtime.InteropServices;
+using System.Windows.Forms;
+using Acoplables;
+using Compartidos;
+using ControlesBv;
+
+[assembly: AssemblyVersion("2.3.0.33944")]
+
+namespace Muestra
+{
+    public static class PrincipalSubordinadoInfo
+    {
+        public static Type getTypePanel()
+        {
+            return typeof(PanelMuestra);
+        }
+    }
+
+    public class PanelMuestra : PanelSubordinado
+    {
+        private const int AvisoSetup = 0x601;
+        private const int AvisoIdioma = 0x602;
+        private const int AvisoMensaje = 0x603;
+        private const int AvisoCierre = 0x604;
+
+        [DllImport("bvplatform")]
+        private static extern int PostMessageA(IntPtr ventana, uint mensaje, UIntPtr wParam, IntPtr lParam);
+
+        private static readonly string[] Saludos = { "Hola", "Hello", "Ciao" };
+
+        private Label saludo_;
+        private Label detalle_;
+        private int[] respuestas_ = { 0 };
+        private int turno_;
+        private string motivo_ = "El panel tiene cambios sin guardar";
+
+        public PanelMuestra()
+        {
+            Construye();
+        }
+
+        public PanelMuestra(Duenno duenno, Idioma idioma, IntPtr enlaces) : base(duenno, idioma, enlaces)
+        {
+            Construye();
+        }
+
+        private void Construye()
+        {
+            BackColor = Color.FromArgb(0xD8, 0xE8, 0xF4);
+            Size = new Size(320, 200);
+            saludo_ = new Label();
+            saludo_.Font = new Font(FontFamily.GenericSansSerif, 20f, FontStyle.Bold);
+            saludo_.ForeColor = Color.FromArgb(0x20, 0x40, 0x80);
+            saludo_.SetBounds(12, 12, 280, 40);
+            detalle_ = new Label();
+            detalle_.SetBounds(12, 60, 290, 120);
+            Controls.Add(saludo_);
+            Controls.Add(detalle_);
+            PonTextos();
+        }
+
+        private void PonTextos()
+        {
+            if (saludo_ == null) return;  // the base constructor sets the language before the labels exist
+            int i = (int)idioma;
+            saludo_.Text = i >= 0 && i < Saludos.Length ? Saludos[i] : "?";
+        }
+
+        protected override void AplicaIdioma()
+        {
+            PonTextos();
+            Avisa(AvisoIdioma, (int)idioma);
+        }
+
+        private static Size Tamanno(string texto)
+        {
+            string[] p = texto.Split('x');
+            return new Size(int.Parse(p[0], CultureInfo.InvariantCulture), int.Parse(p[1], CultureInfo.InvariantCulture));
+        }
+
+        public override void Setup(string[] argv)
+        {
+            for (int i = 0; i < argv.Length; i++)
+            {
+                string a = argv[i];
+                string siguiente = i + 1 < argv.Length ? argv[i + 1] : null;
+                if (a == "--tamano" && siguiente != null) { Size = Tamanno(siguiente); i++; }
+                else if (a == "--minimo" && siguiente != null) { MinimumSize = Tamanno(siguiente); i++; }
+                else if (a == "--redimensionable") sizable = true;
+                else if (a == "--cierre" && siguiente != null)
+                {
+                    string[] p = siguiente.Split(',');
+                    respuestas_ = new int[p.Length];
+                    for (int k = 0; k < p.Length; k++) respuestas_[k] = int.Parse(p[k], CultureInfo.InvariantCulture);
+                    i++;
+                }
+                else if (a == "--motivo" && siguiente != null) { motivo_ = siguiente; i++; }
+                else if (a == "--titulo" && siguiente != null)
+                {
+                    Form f = FindForm();
+                    if (f != null) f.Text = siguiente;
+                    i++;
+                }
+            }
+            detalle_.Text = "Argumentos: " + argv.Length + "\n" + string.Join("\n", argv);
+            var borde = FindForm() as FormBorde;
+            if (borde != null) borde.MensajePropioRecibido += delegate(int m) { Avisa(AvisoMensaje, m); };
+            Avisa(AvisoSetup, argv.Length);
+        }
+
+        public override int cierra_panel()
+        {
+            int r = respuestas_[Math.Min(turno_, respuestas_.Length - 1)];
+            turno_++;
+            if (r == 2 && P_mensaje_estado == IntPtr.Zero) P_mensaje_estado = Marshal.StringToHGlobalUni(motivo_);
+            Avisa(AvisoCierre, r);
+            return r;
+        }
+
+        private void Avisa(int mensaje, int valor)
+        {
+            if (duenno.parent == IntPtr.Zero) return;
+            PostMessageA(duenno.parent, (uint)mensaje, (UIntPtr)(uint)duenno.ThreadId, (IntPtr)valor);
+        }
+    }
+}

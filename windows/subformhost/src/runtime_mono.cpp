@@ -1,0 +1,132 @@
+// Embedding of the managed runtime (runtime_mono.h). The runtime can start
+// only once per process, so its outcome is kept: a failed start is not tried
+// again. Our assembly, subformhost.dll, lies beside this library, with the
+// stand-ins of the suite's assemblies; its DllImports of "subformhost" are
+// mapped to this library's own path.
+#include "runtime_mono.h"
+
+#include <dlfcn.h>
+#include <mono/jit/jit.h>
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/assembly.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/mono-config.h>
+#include <mono/metadata/object.h>
+#include <mono/metadata/threads.h>
+
+#include <mutex>
+#include <string>
+
+namespace subformhost {
+namespace {
+
+struct Runtime {
+  MonoDomain* dominio = nullptr;
+  MonoMethod* entradas[int(Entrada::Cuantas)] = {};
+  bool listo = false;
+};
+
+struct NombreEntrada {
+  const char* nombre;
+  int argumentos;
+};
+
+constexpr NombreEntrada kEntradas[] = {
+    {"Carga", 1},     {"Version", 1}, {"TipoPanel", 2}, {"CreaFormulario", 4},
+    {"Formulario", 1}, {"Ventana", 1}, {"EsRedimensionable", 1}, {"TamannoMinimo", 1},
+    {"PanelDebil", 1}, {"Libera", 1}, {"Bucle", 0},     {"Entrega", 4},
+};
+static_assert(sizeof kEntradas / sizeof kEntradas[0] == size_t(Entrada::Cuantas));
+
+// The folder of this library, with its trailing '/'.
+std::string carpeta_propia() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&carpeta_propia), &info) || !info.dli_fname) return {};
+  std::string ruta = info.dli_fname;
+  const size_t barra = ruta.rfind('/');
+  return barra == std::string::npos ? std::string("./") : ruta.substr(0, barra + 1);
+}
+
+void arranca(Runtime& r) {
+  const std::string carpeta = carpeta_propia();
+  if (carpeta.empty()) return;
+  if (MonoDomain* ya = mono_get_root_domain()) {
+    r.dominio = ya;  // the process runs a managed runtime already: join it
+    mono_thread_attach(ya);
+  } else {
+    mono_config_parse(nullptr);
+    r.dominio = mono_jit_init_version("subformhost", "v4.0.30319");
+    if (!r.dominio) return;
+  }
+  const std::string biblioteca = carpeta + "libsubformhost.so";
+  mono_dllmap_insert(nullptr, "subformhost", nullptr, biblioteca.c_str(), nullptr);
+  const std::string ensamblado = carpeta + "subformhost.dll";
+  MonoAssembly* a = mono_domain_assembly_open(r.dominio, ensamblado.c_str());
+  if (!a) return;
+  MonoClass* clase = mono_class_from_name(mono_assembly_get_image(a), "FormSub", "Anfitrion");
+  if (!clase) return;
+  for (int i = 0; i < int(Entrada::Cuantas); ++i) {
+    r.entradas[i] = mono_class_get_method_from_name(clase, kEntradas[i].nombre, kEntradas[i].argumentos);
+    if (!r.entradas[i]) return;
+  }
+  MonoMethod* inicia = mono_class_get_method_from_name(clase, "Inicia", 1);
+  if (!inicia) return;
+  void* args[1] = {mono_string_new(r.dominio, carpeta.c_str())};
+  MonoObject* excepcion = nullptr;
+  mono_runtime_invoke(inicia, nullptr, args, &excepcion);
+  r.listo = excepcion == nullptr;
+}
+
+Runtime& runtime() {
+  static Runtime r;
+  static std::once_flag una_vez;
+  std::call_once(una_vez, [] { arranca(r); });
+  return r;
+}
+
+}  // namespace
+
+bool prepara_hilo() {
+  Runtime& r = runtime();
+  if (!r.listo) return false;
+  mono_thread_attach(r.dominio);
+  return true;
+}
+
+MonoObject* invoca(Entrada e, void** argumentos, bool* bien) {
+  *bien = false;
+  if (!prepara_hilo()) return nullptr;
+  MonoObject* excepcion = nullptr;
+  MonoObject* r = mono_runtime_invoke(runtime().entradas[int(e)], nullptr, argumentos, &excepcion);
+  if (excepcion) return nullptr;
+  *bien = true;
+  return r;
+}
+
+intptr_t invoca_entero(Entrada e, void** argumentos) {
+  bool bien = false;
+  MonoObject* r = invoca(e, argumentos, &bien);
+  if (!bien || !r) return 0;
+  MonoClass* k = mono_object_get_class(r);
+  void* v = mono_object_unbox(r);
+  if (k == mono_get_int32_class()) return *static_cast<int32_t*>(v);
+  if (k == mono_get_int64_class()) return intptr_t(*static_cast<int64_t*>(v));
+  if (k == mono_get_intptr_class()) return *static_cast<intptr_t*>(v);
+  return 0;
+}
+
+MonoObject* cadena(const char16_t* texto) {
+  if (!prepara_hilo()) return nullptr;
+  int32_t n = 0;
+  while (texto[n]) ++n;
+  return reinterpret_cast<MonoObject*>(
+      mono_string_new_utf16(runtime().dominio, reinterpret_cast<const mono_unichar2*>(texto), n));
+}
+
+const char16_t* unidades(MonoObject* c, int32_t* longitud) {
+  MonoString* s = reinterpret_cast<MonoString*>(c);
+  *longitud = mono_string_length(s);
+  return reinterpret_cast<const char16_t*>(mono_string_chars(s));
+}
+
+}  // namespace subformhost
