@@ -49,6 +49,7 @@ namespace ControlesBv
             Controls.Add(LabelDerecha);
             Controls.Add(LabelInferior);
             AplicaModo();
+            MinimumSize = Size.Empty;  // until the content has a size
             // The caller resumes layout once its content is in place.
         }
 
@@ -70,6 +71,7 @@ namespace ControlesBv
             {
                 modo_ = value;
                 AplicaModo();
+                MinimumSize = TamannoMinimo();
             }
         }
 
@@ -82,7 +84,12 @@ namespace ControlesBv
         public new Size ClientSize
         {
             get { return PanelTotal.Size; }
-            set { Size = new Size(value.Width + 2 * AnchoBorde, value.Height + AltoTitulo + AnchoBorde); }
+            set
+            {
+                MinimumSize = Size.Empty;
+                Size = new Size(value.Width + 2 * AnchoBorde, value.Height + AltoTitulo + AnchoBorde);
+                MinimumSize = TamannoMinimo();
+            }
         }
 
         // The colours tell the modes apart: the caption is blue-grey for a form
@@ -100,7 +107,6 @@ namespace ControlesBv
             LabelIzquierda.Cursor = lado;
             LabelDerecha.Cursor = lado;
             LabelInferior.Cursor = Redimensionable ? Cursors.SizeNS : Cursors.Default;
-            MinimumSize = TamannoMinimo();
         }
 
         // A sizable form may shrink to the frame around its content's own
@@ -124,6 +130,19 @@ namespace ControlesBv
         protected override void OnLayout(LayoutEventArgs e)
         {
             base.OnLayout(e);
+            ColocaMarco();
+        }
+
+        // The frame follows the form's size even while its layout is
+        // suspended (the form is sized before its content is in place).
+        protected override void OnSizeChanged(EventArgs e)
+        {
+            ColocaMarco();
+            base.OnSizeChanged(e);
+        }
+
+        private void ColocaMarco()
+        {
             int an = Width, al = Height;
             int interior = Math.Max(0, al - AltoTitulo - AnchoBorde);
             LabelTitulo.SetBounds(0, 0, an, AltoTitulo);

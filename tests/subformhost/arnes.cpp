@@ -32,6 +32,7 @@ LRESULT Duenno::procedimiento(HWND h, UINT m, WPARAM w, LPARAM l) {
   Aviso a{m, w, l, !d->despachando_, {}};
   if (m == 0x555 && l != 0) a.texto = reinterpret_cast<const char16_t*>(l);
   d->avisos_.push_back(a);
+  if (d->al_recibir) d->al_recibir(a);
   return a.enviado ? 1234 : 0;
 }
 
@@ -84,6 +85,8 @@ Subordinada::Subordinada(const Opciones& o) : o_(o) {
     estado_ = ventana_ ? 1 : -1;
     if (ventana_) {
       MessageLoop(ventana_);
+      MSG m;
+      while (PeekMessageA(&m, BV_SOLO_MENSAJES_HILO, 0, 0, PM_REMOVE)) ++mensajes_hilo_;
       estado_ = 2;
     }
   });
@@ -132,6 +135,26 @@ Geometria geometria(HWND ventana) {
     if (linea.find("Map State:") != std::string::npos) g.visible = linea.find("IsViewable") != std::string::npos;
   }
   return g;
+}
+
+}  // namespace arnes
+
+namespace arnes {
+
+std::string marco(HWND ventana) {
+  const std::string s = pantalla_prueba::salida("xwininfo -tree -id " + hex(ventana) + " 2>/dev/null");
+  const size_t p = s.find("Parent window id: ");
+  if (p == std::string::npos) return hex(ventana);
+  return s.substr(p + 18, s.find(' ', p + 18) - (p + 18));
+}
+
+bool desaparece(HWND ventana, int ms) {
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (geometria(ventana).existe) {
+    if (std::chrono::steady_clock::now() >= fin) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
 }
 
 }  // namespace arnes

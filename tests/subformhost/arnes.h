@@ -41,6 +41,8 @@ class Duenno {
   int busca(UINT mensaje, size_t desde = 0, LPARAM l = -12345) const;
   bool llego(UINT mensaje, LPARAM l = -12345) const { return busca(mensaje, 0, l) >= 0; }
   void olvida() { avisos_.clear(); }
+  // Called on each notice as it is handled (inside the send, for a sent one).
+  std::function<void(const Aviso&)> al_recibir;
 
  private:
   static LRESULT procedimiento(HWND h, UINT m, WPARAM w, LPARAM l);
@@ -78,6 +80,8 @@ class Subordinada {
   IVentanaModule* ventana() const { return ventana_; }
   const InfoRetrived& resultado() const { return resultado_; }
   HWND hwnd_formulario() const { return hwnd_; }  // get_hwnd right after creation
+  // Thread messages left in the form thread's queue of our layer when its loop returned.
+  int mensajes_del_hilo() const { return mensajes_hilo_; }
 
  private:
   Opciones o_;
@@ -85,6 +89,7 @@ class Subordinada {
   InfoRetrived resultado_{};
   IVentanaModule* ventana_ = nullptr;
   HWND hwnd_ = nullptr;
+  int mensajes_hilo_ = 0;
   std::atomic<int> estado_{0};  // 0 creating, 1 created, -1 failed, 2 loop returned
   std::thread hilo_;
 };
@@ -96,6 +101,12 @@ struct Geometria {
   bool visible = false;  // Map State: IsViewable
 };
 Geometria geometria(HWND ventana);
+// Whether the X window is gone within `ms` (the server handles a destruction a moment later).
+bool desaparece(HWND ventana, int ms = 2000);
 std::string hex(HWND ventana);
+// The toolkit's handle of a form is the client window inside its top-level
+// window: the top-level one (its parent) is what the window manager moves,
+// sizes and activates.
+std::string marco(HWND ventana);
 
 }  // namespace arnes

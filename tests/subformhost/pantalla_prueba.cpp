@@ -81,10 +81,11 @@ class Pantalla : public ::testing::Environment {
     for (int i = 0; i < 100 && ejecuta("xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1") != 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  void TearDown() override {
-    termina(gestor_);
-    termina(xvfb_);
-  }
+  // The servers are left to end with the program (they get SIGTERM when it
+  // exits): the runtime's forms thread keeps its display connection to the
+  // end, and the display library exits the program with status 1 when that
+  // connection breaks under it.
+  void TearDown() override {}
 
  private:
   pid_t xvfb_ = -1;

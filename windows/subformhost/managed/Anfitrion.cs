@@ -66,12 +66,29 @@ namespace FormSub
             }
         }
 
-        private static IntPtr CreaFormulario(Type tipo, IntPtr initinfo, IntPtr argv, IntPtr enlaces)
+        // `hilo` is the creating host thread's id in our platform layer: its
+        // MessageLoop ends when the form closes.
+        private static IntPtr CreaFormulario(Type tipo, IntPtr initinfo, IntPtr argv, IntPtr enlaces, int hilo)
         {
             try
             {
-                var f = new FormSubBelvane(tipo, initinfo, argv, enlaces);
-                return GCHandle.ToIntPtr(GCHandle.Alloc(f, GCHandleType.Normal));
+                return (IntPtr)HiloFormularios.Ejecuta(delegate()
+                {
+                    try
+                    {
+                        FormSubBelvane.CreadorActual = hilo;
+                        var f = new FormSubBelvane(tipo, initinfo, argv, enlaces);
+                        return GCHandle.ToIntPtr(GCHandle.Alloc(f, GCHandleType.Normal));
+                    }
+                    catch (Exception)
+                    {
+                        return IntPtr.Zero;
+                    }
+                    finally
+                    {
+                        FormSubBelvane.CreadorActual = 0;
+                    }
+                });
             }
             catch (Exception)
             {
@@ -133,17 +150,16 @@ namespace FormSub
             }
         }
 
-        private static int Bucle()
+        // After the MessageLoop of host thread `hilo` has returned: its closed forms leave the screen.
+        private static void Termina(int hilo)
         {
             try
             {
-                Application.Run();
+                HiloFormularios.Ejecuta(delegate() { FormSubBelvane.DisponeCerrados(hilo); return null; });
             }
-            finally
+            catch (Exception)
             {
-                FormSubBelvane.DisponeCerrados();
             }
-            return 0;
         }
 
         // From the owner's thread: the message goes to the form's thread.

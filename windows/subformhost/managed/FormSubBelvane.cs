@@ -42,10 +42,19 @@ namespace FormSub
         // A weak handle of this form, given to the registry of foreign windows
         // so that the owner's messages find it.
         private GCHandle registro_;
+        // A form of the host's (the owned constructor) is reachable by the
+        // host's messages even without an owner window.
+        private bool delAnfitrion_;
 
-        // The forms of this thread that ended its loop; MessageLoop disposes
-        // them when the loop returns, so their windows leave the screen.
-        [ThreadStatic] private static List<FormSubBelvane> cerrados_;
+        // The host thread that created the form (an id of our platform layer),
+        // 0 for a form that managed code made itself; set by the host's entry
+        // just before it builds a form, on the forms' thread.
+        internal static int CreadorActual;
+        private readonly int creador_;
+
+        // The forms whose close ended their creator's loop; MessageLoop
+        // disposes them when it returns, so their windows leave the screen.
+        private static readonly List<FormSubBelvane> cerrados_ = new List<FormSubBelvane>();
 
         // Owned form: `owner` points at the host's InitDependent_Info, `argv`
         // at a null-terminated list of UTF-16 strings, `enlaces` at the host's
@@ -57,9 +66,13 @@ namespace FormSub
                 var info = (InitDependent_Info)Marshal.PtrToStructure(owner, typeof(InitDependent_Info));
                 duenno.parent = info.parent;
                 duenno.ThreadId = info.ThreadId;
+                delAnfitrion_ = true;
+                creador_ = CreadorActual;
                 ConectaAvisos();
-                CreateHandle();
+                // Out of the taskbar before the handle exists: the toolkit
+                // maps a window whose taskbar flag changes, shown or not.
                 ShowInTaskbar = false;
+                CreateHandle();
                 Location = new Point(info.x, info.y);
                 Visible = info.visible != 0;
                 var d = new Duenno();
@@ -211,20 +224,31 @@ namespace FormSub
             Nativo.Publica(duenno.parent, mensaje, (IntPtr)duenno.ThreadId, lParam);
         }
 
+        // The close ends the creator's loop: the host's MessageLoop, or the
+        // loop of the thread that runs a form managed code made.
         private void TerminaBucle()
         {
-            if (cerrados_ == null) cerrados_ = new List<FormSubBelvane>();
-            if (!cerrados_.Contains(this)) cerrados_.Add(this);
-            FinDeBucle.Pide(this);
+            if (creador_ == 0)
+            {
+                FinDeBucle.Pide(this);
+                return;
+            }
+            lock (cerrados_)
+                if (!cerrados_.Contains(this)) cerrados_.Add(this);
+            Nativo.TerminaBucle(creador_);
         }
 
-        // After the thread's loop has returned: the forms that ended it.
-        internal static void DisponeCerrados()
+        // After the MessageLoop of host thread `creador` has returned: the forms whose close ended it.
+        internal static void DisponeCerrados(int creador)
         {
-            if (cerrados_ == null) return;
-            foreach (FormSubBelvane f in cerrados_)
+            var estos = new List<FormSubBelvane>();
+            lock (cerrados_)
+            {
+                estos.AddRange(cerrados_.FindAll(delegate(FormSubBelvane f) { return f.creador_ == creador; }));
+                cerrados_.RemoveAll(delegate(FormSubBelvane f) { return f.creador_ == creador; });
+            }
+            foreach (FormSubBelvane f in estos)
                 if (!f.IsDisposed) f.Dispose();
-            cerrados_.Clear();
         }
 
         // A message of the owner, posted to this thread by the registry of foreign windows.
@@ -238,7 +262,7 @@ namespace FormSub
         protected override void OnHandleCreated(EventArgs e)
         {
             base.OnHandleCreated(e);
-            if (duenno.parent == IntPtr.Zero) return;
+            if (!delAnfitrion_) return;
             if (!registro_.IsAllocated) registro_ = GCHandle.Alloc(this, GCHandleType.Weak);
             Nativo.RegistraFormulario(Handle, GCHandle.ToIntPtr(registro_));
         }

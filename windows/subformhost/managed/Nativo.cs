@@ -21,5 +21,18 @@ namespace FormSub
 
         [DllImport("subformhost", EntryPoint = "subformhost_quita_formulario")]
         public static extern void QuitaFormulario(IntPtr ventana);
+
+        // Ends the MessageLoop of the host thread that created a form (a quit
+        // message to that thread's queue of our platform layer).
+        [DllImport("subformhost", EntryPoint = "subformhost_termina_bucle")]
+        public static extern void TerminaBucle(int hilo);
+
+        // Tells the native side that the forms' thread takes invokes.
+        [DllImport("subformhost", EntryPoint = "subformhost_hilo_listo")]
+        public static extern void Listo(IntPtr aviso);
+
+        // Serves the sends of our platform layer addressed to the calling thread.
+        [DllImport("subformhost", EntryPoint = "subformhost_atiende_envios")]
+        public static extern void AtiendeEnvios();
     }
 }

@@ -32,3 +32,12 @@ BV_EXPORT int32_t subformhost_registra_formulario(HWND ventana, intptr_t formula
 }
 
 BV_EXPORT void subformhost_quita_formulario(HWND ventana) { bv_quita_ventana_ajena(ventana); }
+
+BV_EXPORT void subformhost_termina_bucle(int32_t hilo) { PostThreadMessageA(DWORD(hilo), WM_QUIT, 0, 0); }
+
+BV_EXPORT void subformhost_atiende_envios(void) {
+  MSG m;
+  PeekMessageA(&m, BV_SOLO_MENSAJES_HILO, 0, 0, PM_NOREMOVE);
+}
+
+BV_EXPORT void subformhost_hilo_listo(void* aviso) { subformhost::hilo_listo(aviso); }

@@ -13,14 +13,14 @@ enum class Entrada {
   Carga,             // (string ruta) -> Assembly or null
   Version,           // (Assembly) -> string
   TipoPanel,         // (Assembly, string espacio) -> Type or null
-  CreaFormulario,    // (Type, IntPtr initinfo, IntPtr argv, IntPtr enlaces) -> IntPtr handle or 0
+  CreaFormulario,    // (Type, IntPtr initinfo, IntPtr argv, IntPtr enlaces, int hilo) -> IntPtr handle or 0
   Formulario,        // (IntPtr handle) -> FormSubBelvane or null
   Ventana,           // (IntPtr handle) -> IntPtr window or 0
   EsRedimensionable, // (IntPtr handle) -> int
   TamannoMinimo,     // (IntPtr handle) -> long (width | height << 32)
   PanelDebil,        // (IntPtr handle) -> IntPtr weak handle or 0
   Libera,            // (IntPtr handle)
-  Bucle,             // () -> int
+  Termina,           // (int hilo): the closed forms of that host thread are disposed
   Entrega,           // (IntPtr registro, int mensaje, IntPtr w, IntPtr l) -> int
   Cuantas
 };
@@ -36,6 +36,9 @@ _MonoObject* invoca(Entrada e, void** argumentos, bool* bien);
 
 // The same for entries that return an IntPtr, int or long: 0 on failure.
 intptr_t invoca_entero(Entrada e, void** argumentos);
+
+// Called once by the forms' thread when it takes invokes (`aviso` is the start's own).
+void hilo_listo(void* aviso);
 
 // A managed string from a UTF-16 text (NULL on failure).
 _MonoObject* cadena(const char16_t* texto);

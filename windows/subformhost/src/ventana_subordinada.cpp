@@ -68,7 +68,8 @@ bool wVentanaSubordinada::wV(_MonoObject* tipoPanel, const InitDependent_Info* i
   intptr_t info = reinterpret_cast<intptr_t>(initinfo);
   intptr_t lista = reinterpret_cast<intptr_t>(argv);
   intptr_t tabla = reinterpret_cast<intptr_t>(enlaces);
-  void* args[4] = {tipoPanel, &info, &lista, &tabla};
+  int32_t hilo = int32_t(GetCurrentThreadId());  // its MessageLoop ends when the form closes
+  void* args[5] = {tipoPanel, &info, &lista, &tabla, &hilo};
   const intptr_t h = invoca_entero(Entrada::CreaFormulario, args);
   if (h == 0) return false;
   if (handle_ventana != 0) entero(Entrada::Libera, handle_ventana);
@@ -144,10 +145,20 @@ BV_EXPORT IVentanaModule* CreateVentana(const InfoComienzo* infocomie, InfoRetri
   }
 }
 
+// The forms live on the runtime's forms thread (HiloFormularios.cs); the
+// calling thread runs its own loop of our platform layer until a form it
+// created closes (a quit posted to it), serving its windows meanwhile.
 BV_EXPORT int MessageLoop(IVentanaModule* /*ventana*/) {
   try {
+    MSG m;
+    while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+    int32_t hilo = int32_t(GetCurrentThreadId());
+    void* args[1] = {&hilo};
     bool bien = false;
-    invoca(Entrada::Bucle, nullptr, &bien);
+    invoca(Entrada::Termina, args, &bien);
   } catch (...) {
   }
   return 0;
