@@ -12,7 +12,7 @@ namespace {
 
 Duenno* g_duenno = nullptr;
 
-bool es_aviso(UINT m) { return (m >= 0x552 && m <= 0x555) || (m >= AVISO_SETUP && m <= AVISO_CIERRE); }
+bool es_aviso(UINT m) { return (m >= 0x552 && m <= 0x555) || (m >= AVISO_SETUP && m <= AVISO_COLA); }
 
 }  // namespace
 

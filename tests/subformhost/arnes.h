@@ -15,7 +15,7 @@
 namespace arnes {
 
 // The sample module's own notices (tests/subformhost/modulos/Muestra.cs).
-enum { AVISO_SETUP = 0x601, AVISO_IDIOMA = 0x602, AVISO_MENSAJE = 0x603, AVISO_CIERRE = 0x604 };
+enum { AVISO_SETUP = 0x601, AVISO_IDIOMA = 0x602, AVISO_MENSAJE = 0x603, AVISO_CIERRE = 0x604, AVISO_COLA = 0x605 };
 
 struct Aviso {
   UINT mensaje;

@@ -123,3 +123,13 @@ std::string carpeta_capturas() {
 }
 
 }  // namespace pantalla_prueba
+
+// The embedded runtime and the toolkit's libraries keep process-lifetime
+// state (the runtime is never shut down, fonts and the display stay cached)
+// that the leak checker would report at exit. A leak whose allocation stack
+// runs through one of them is not reported; what our code allocates on the
+// host's threads (version texts, command lines, the window objects) still is.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libmonosgen-2.0\nleak:libgdiplus\nleak:libfontconfig\nleak:libcairo\nleak:libpango\n"
+         "leak:libX11\nleak:libglib-2.0\nleak:libgobject-2.0\nleak:libfreetype\nleak:libharfbuzz\nleak:libpixman\n";
+}

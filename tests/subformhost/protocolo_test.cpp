@@ -196,7 +196,11 @@ TEST(Protocolo, OwnerSendsWhileTheFormSends) {
 // the form thread's queue, and the form still works.
 TEST(Protocolo, NoNoticeWithoutOwner) {
   Duenno d;
-  Subordinada::Opciones o = opciones(d, u"--cierre 0");
+  // The panel reports, when asked to close, what waits unread in its thread's
+  // queue of our layer, where notices to no window would have gone.
+  const std::u16string linea =
+      u"--cierre 0 --testigo " + arnes::u16(std::to_string(reinterpret_cast<uintptr_t>(d.hwnd())));
+  Subordinada::Opciones o = opciones(d, linea.c_str());
   o.parent = nullptr;
   Subordinada s(o);
   ASSERT_TRUE(s.creada(d));
@@ -207,7 +211,9 @@ TEST(Protocolo, NoNoticeWithoutOwner) {
   // The host still reaches it, and closing it says nothing to anyone.
   ASSERT_TRUE(PostMessageA(f, SFH_PIDE_CIERRE, 0, 0));
   ASSERT_TRUE(s.terminada(d));
-  EXPECT_TRUE(d.avisos().empty());
+  ASSERT_TRUE(d.espera([&] { return d.llego(arnes::AVISO_COLA); }));
+  EXPECT_EQ(d.avisos().size(), 1u);  // the witness's report only
+  EXPECT_EQ(d.de(arnes::AVISO_COLA).at(0).lParam, 0);
   EXPECT_EQ(s.mensajes_del_hilo(), 0);
 }
 

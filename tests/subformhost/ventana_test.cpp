@@ -56,6 +56,10 @@ class SinDuenno {
       close(tubo[1]);
       close(salida[0]);
       setenv("MONO_PATH", BELVANE_BINARY_DIR "/lib", 1);
+#ifdef BELVANE_LIBASAN
+      setenv("LD_PRELOAD", BELVANE_LIBASAN, 1);
+      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the launcher's own caches are not ours
+#endif
       execlp("mono", "mono", BELVANE_COMPROBADOR, "sin_duenno", BELVANE_MODULOS_DIR "/muestra.dll", nullptr);
       _exit(127);
     }

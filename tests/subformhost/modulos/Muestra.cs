@@ -8,6 +8,10 @@
 //                     2 the owner decides); the last one repeats (default 0)
 //   --motivo TEXT     the reason given with an answer 2
 //   --titulo TEXT     the form's caption
+//   --testigo HWND    a window (decimal handle) told at each cierra_panel how
+//                     many thread messages were waiting in the queue of our
+//                     platform layer of the panel's thread (0x605, lParam = the
+//                     count): nobody reads that queue, so anything there is lost
 // Notices to the owner (wParam = ThreadId): 0x601 after Setup (lParam = the
 // argument count), 0x602 language changed (lParam = the language), 0x603 a
 // message from 0x450 on reached the bordered form (lParam = its number), 0x604
@@ -40,6 +44,12 @@ namespace Muestra
         private const int AvisoIdioma = 0x602;
         private const int AvisoMensaje = 0x603;
         private const int AvisoCierre = 0x604;
+        private const int AvisoCola = 0x605;
+        private const uint PM_REMOVE = 1;
+        private static readonly IntPtr SoloMensajesDelHilo = new IntPtr(-1);
+
+        [DllImport("bvplatform")]
+        private static extern int PeekMessageA(byte[] msg, IntPtr ventana, uint minimo, uint maximo, uint opciones);
 
         [DllImport("bvplatform")]
         private static extern int PostMessageA(IntPtr ventana, uint mensaje, UIntPtr wParam, IntPtr lParam);
@@ -51,6 +61,7 @@ namespace Muestra
         private int[] respuestas_ = { 0 };
         private int turno_;
         private string motivo_ = "El panel tiene cambios sin guardar";
+        private IntPtr testigo_ = IntPtr.Zero;
 
         public PanelMuestra()
         {
@@ -113,6 +124,11 @@ namespace Muestra
                     i++;
                 }
                 else if (a == "--motivo" && siguiente != null) { motivo_ = siguiente; i++; }
+                else if (a == "--testigo" && siguiente != null)
+                {
+                    testigo_ = new IntPtr(long.Parse(siguiente, CultureInfo.InvariantCulture));
+                    i++;
+                }
                 else if (a == "--titulo" && siguiente != null)
                 {
                     Form f = FindForm();
@@ -132,6 +148,13 @@ namespace Muestra
             turno_++;
             if (r == 2 && P_mensaje_estado == IntPtr.Zero) P_mensaje_estado = Marshal.StringToHGlobalUni(motivo_);
             Avisa(AvisoCierre, r);
+            if (testigo_ != IntPtr.Zero)
+            {
+                var msg = new byte[64];  // larger than the layer's MSG
+                int n = 0;
+                while (PeekMessageA(msg, SoloMensajesDelHilo, 0, 0, PM_REMOVE) != 0) n++;
+                PostMessageA(testigo_, AvisoCola, UIntPtr.Zero, (IntPtr)n);
+            }
             return r;
         }
 
