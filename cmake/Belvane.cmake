@@ -14,6 +14,19 @@ if(BELVANE_WERROR)
 endif()
 
 set(BELVANE_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+# The threads build: the same switch with ThreadSanitizer's flags instead
+# (scripts/test.sh builds and runs only the tests that use threads with it).
+if(BELVANE_TSAN)
+  set(BELVANE_SANITIZE ON)
+  set(BELVANE_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+endif()
+# The fuzz build (clang): every target instrumented for libFuzzer with ASan
+# and UBSan; the fuzz targets of tests/fuzz/ link the fuzzer's main.
+if(BELVANE_FUZZ)
+  set(BELVANE_SANITIZE ON)
+  set(BELVANE_SANITIZER_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+      -fno-omit-frame-pointer)
+endif()
 
 function(belvane_target_flags target)
   target_compile_options(${target} PRIVATE ${BELVANE_WARNINGS} -ffp-contract=off -fno-fast-math)
@@ -29,8 +42,11 @@ function(belvane_shared_library target)
   belvane_target_flags(${target})
   set_target_properties(${target} PROPERTIES PREFIX "lib" POSITION_INDEPENDENT_CODE ON)
   target_link_libraries(${target} PRIVATE belvane_records)
-  # An undefined symbol in a shared library is a build error, not a load-time surprise.
-  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  # An undefined symbol in a shared library is a build error, not a load-time surprise
+  # (not in the fuzz build: clang leaves the sanitizer runtime to the program).
+  if(NOT BELVANE_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()
 
 # A static helper library linked into several shared libraries.
@@ -88,3 +104,19 @@ function(belvane_deliverable)
     target_link_options(${D_NAME}_core INTERFACE ${BELVANE_SANITIZER_FLAGS})
   endif()
 endfunction()
+
+# The project's one BLAS and LAPACK: Debian's OpenBLAS, serial flavour
+# (libopenblas-serial-dev), linked by its own path and found at run time
+# through the library's RUNPATH, never through the system's libblas.so.3 /
+# liblapack.so.3 alternatives (which any package may repoint). Serial, because
+# every caller is single-threaded and bounded in size: no thread pool started
+# inside a library that a host loads, no contention with the host's threads,
+# and the same bits whatever the number of cores. docs/ARCHITECTURE.md.
+set(BELVANE_OPENBLAS_DIR /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/openblas-serial)
+find_library(BELVANE_OPENBLAS_LIBRARY NAMES openblas PATHS ${BELVANE_OPENBLAS_DIR} NO_DEFAULT_PATH REQUIRED)
+find_path(BELVANE_OPENBLAS_INCLUDE_DIR cblas.h
+  PATHS /usr/include/${CMAKE_LIBRARY_ARCHITECTURE}/openblas-serial NO_DEFAULT_PATH REQUIRED)
+add_library(belvane_lapack INTERFACE)
+target_link_libraries(belvane_lapack INTERFACE ${BELVANE_OPENBLAS_LIBRARY})
+target_include_directories(belvane_lapack SYSTEM INTERFACE ${BELVANE_OPENBLAS_INCLUDE_DIR})
+target_link_options(belvane_lapack INTERFACE -Wl,-rpath,${BELVANE_OPENBLAS_DIR})

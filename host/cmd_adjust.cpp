@@ -95,6 +95,26 @@ bool lee_trabajo(const std::string& ruta, Trabajo& t, std::string& error) {
   return true;
 }
 
+// Lexically, without the file system: does the relative path `ruta`, taken
+// from the folder `desde` (relative to the job's folder), stay inside the
+// job's folder? An absolute path never does, nor one whose ".." climbs out.
+bool queda_en_la_carpeta(const std::filesystem::path& desde, std::string ruta) {
+  // The runtime takes '\\' for a separator too: so does this check.
+  for (char& c : ruta)
+    if (c == '\\') c = '/';
+  const std::filesystem::path p(ruta);
+  if (p.is_absolute() || desde.is_absolute()) return false;
+  int profundidad = 0;
+  for (const std::filesystem::path& c : desde / p) {
+    if (c == "..") {
+      if (--profundidad < 0) return false;
+    } else if (c != "." && !c.empty()) {
+      ++profundidad;
+    }
+  }
+  return true;
+}
+
 // Reads the values of a job; the first invalid value leaves its message in
 // `error` (the key, what it accepts and the job file), later ones are ignored.
 struct Lectura {
@@ -243,6 +263,45 @@ void autocalibracion(Lectura& l, int32_t& activa, OpcionesAutocalibracion& o) {
     l.falla("autocalibracion", "si expected: self-calibration parameters are chosen");
 }
 
+// Where each result file of the run went and its outcome (after the run's
+// own message): the files of the run's own, the exchange families, the graphics.
+void lista_ficheros_resultado(const Contexto& ctx, const OpcionesSalida& o) {
+  RegistroEjecucion r{};
+  char16_t base[kBvRutaMax] = {};
+  if (ficheros_ultima_ejecucion(&r, base, kBvRutaMax) == 0) return;
+  const std::string b = utf8_de_utf16(base);
+  auto resultado = [](uint32_t w) -> std::string {
+    switch (w) {
+      case 0: return "written";
+      case 1: return "not written: unknown error when opening";
+      case 2: return "not written: invalid name or missing folder";
+      case 3: return "not written: no more files can be opened";
+      case 4: return "not written: writing not allowed (permissions, or it would replace an input or another result file of the run)";
+      default: return "not written: error while writing (" + std::to_string(w) + ")";
+    }
+  };
+  struct Fichero {
+    uint32_t bit;
+    const char* sufijo;
+  };
+  const Fichero kPropios[] = {{16, ".inf"}, {17, ".html"}, {8, ".ajs"}, {2, "_res.tex"}, {3, ".std"},
+                              {9, ".ori"}, {10, ".ori.xml"}, {12, ".eo, _imu.eo"}, {19, ".tex"},
+                              {18, ".bnf"}, {24, "_ajs.int"}, {25, "_int.tex"}, {27, "_int.ini"},
+                              {28, "_int.cmr"}, {29, "_int.cam"}};
+  std::fprintf(ctx.salida, "Result files:\n");
+  for (const Fichero& f : kPropios)
+    if (o.ficheros & (1u << f.bit))
+      std::fprintf(ctx.salida, "  %s%s: %s\n", b.c_str(), f.sufijo, resultado(r.palabras[3 + f.bit]).c_str());
+  if (r.palabras[35] != 0) std::fprintf(ctx.salida, "  %s_dif.int: %s\n", b.c_str(), resultado(r.palabras[35]).c_str());
+  if ((o.ficheros & (1u << 11)) && o.bits_pares)
+    std::fprintf(ctx.salida, "  photograph and pair files (PAT-B, Vexo): %s\n", resultado(r.palabras[3 + 11]).c_str());
+  if ((o.ficheros & (1u << 13)) && o.bits_imaster)
+    std::fprintf(ctx.salida, "  Image Master files: %s\n", resultado(r.palabras[3 + 13]).c_str());
+  if (o.ficheros & (1u << 5)) std::fprintf(ctx.salida, "  %s_res.gra: graphic\n", b.c_str());
+  std::fprintf(ctx.salida, "  %s.gra: graphic\n", b.c_str());
+  std::fflush(ctx.salida);
+}
+
 int ejecuta_adjust(const Contexto& ctx, int argc, char** argv) {
   Argumentos args;
   std::string error;
@@ -257,7 +316,34 @@ int ejecuta_adjust(const Contexto& ctx, int argc, char** argv) {
     std::fprintf(ctx.errores, "belvane adjust: %s\n", error.c_str());
     return kSalidaUso;
   }
-  if (const std::string* v = args.valor("--log")) t.claves["log"] = *v;
+  // A job file is data that users pass around: the outputs it names stay
+  // inside its folder. The command line may name any path.
+  const std::string* log_linea = args.valor("--log");
+  if (log_linea == nullptr) {
+    if (auto it = t.claves.find("log"); it != t.claves.end() && !it->second.empty() &&
+                                        !queda_en_la_carpeta({}, it->second)) {
+      std::fprintf(ctx.errores,
+                   "belvane adjust: %s: log = %s: an output named in a job file must stay inside the job's folder "
+                   "(no absolute path, no '..' out of it)\n",
+                   t.ruta.c_str(), it->second.c_str());
+      return kSalidaUso;
+    }
+  }
+  for (const char* k : {"carpeta_vexo", "carpeta_patb", "carpeta_imaster", "carpeta_imc"}) {
+    auto it = t.claves.find(k);
+    if (it == t.claves.end()) continue;
+    auto fot = t.claves.find("fotogramas");
+    // The exchange folders are taken from the photographs file's folder.
+    const std::filesystem::path desde =
+        fot == t.claves.end() ? std::filesystem::path() : std::filesystem::path(fot->second).parent_path();
+    if (!queda_en_la_carpeta(desde, it->second)) {
+      std::fprintf(ctx.errores,
+                   "belvane adjust: %s: %s = %s: an output named in a job file must stay inside the job's folder "
+                   "(no absolute path, no '..' out of it)\n",
+                   t.ruta.c_str(), k, it->second.c_str());
+      return kSalidaUso;
+    }
+  }
   if (const std::string* v = args.valor("--copias")) t.claves["copias"] = *v;
 
   Lectura l{t, {}};
@@ -323,11 +409,29 @@ int ejecuta_adjust(const Contexto& ctx, int argc, char** argv) {
   }
 
   FlujoSalida log{};
-  std::u16string ruta_log = l.ruta("log");
+  // The command line's log is relative to the working folder, the job's to the job's folder.
+  std::u16string ruta_log = log_linea != nullptr ? utf16_de_utf8(log_linea->c_str()) : l.ruta("log");
+  // No output may be one of the run's inputs: a log named like the control
+  // file or the job file itself would destroy it before it is read.
+  if (!ruta_log.empty()) {
+    std::error_code ec;
+    const std::filesystem::path p_log(utf8_de_utf16(ruta_log.c_str()));
+    std::vector<std::filesystem::path> entradas = {t.ruta};
+    for (const std::u16string* r : {&fotogramas, &aproximados, &apoyo, &gps, &camara})
+      if (!r->empty()) entradas.emplace_back(utf8_de_utf16(r->c_str()));
+    for (const std::filesystem::path& e : entradas)
+      if (std::filesystem::equivalent(p_log, e, ec)) {
+        std::fprintf(ctx.errores, "belvane adjust: the log %s is the input file %s: nothing was written\n",
+                     p_log.c_str(), e.c_str());
+        return kSalidaUso;
+      }
+  }
   if (!ruta_log.empty() && toopen_mixed(&log, ruta_log.c_str()) != 0) {
     std::fprintf(ctx.errores, "belvane adjust: cannot write the log %s\n", utf8_de_utf16(ruta_log.c_str()).c_str());
     return kSalidaUso;
   }
+  // The result set the run hands over: the host owns its list afterwards.
+  ConjuntoResultados conjunto{};
   int estado = ejecuta_trabajo(ctx, [&](HWND ventana, UINT mensaje, char16_t* buffer) {
     return mainabsoluta(ventana, mensaje, ruta_log.empty() ? nullptr : &log, detalle, modo, 0, sigma_foto_04,
                         fotogramas.c_str(), formatos[0], aproximados.c_str(), formatos[1], 0,
@@ -335,9 +439,20 @@ int ejecuta_adjust(const Contexto& ctx, int argc, char** argv) {
                         formatos[3], opcion_gps, tipo_gps, gps_un_grupo, tipo_ins, ins_un_grupo, giro_ejes,
                         camara.empty() ? nullptr : camara.c_str(), tipo_camara, copias, &sigmas, pesos, &est,
                         &niveles, autocal, &oautocal, opciones, &sistema, unidad, &salida, nullptr, limites.data(),
-                        epocas, epocas_residuos, nullptr, buffer, ctx.idioma);
+                        epocas, epocas_residuos, &conjunto, buffer, ctx.idioma);
   });
-  if (!ruta_log.empty()) toclose_generic(&log);
+  if (!ruta_log.empty()) {
+    // A log that could not be written (a full device, a failed close) is
+    // reported, and the job is not a success; the computation itself ended.
+    const int cierre = toclose_generic(&log);
+    if (cierre != 0 || log.estado != kFlujoBien) {
+      std::fprintf(ctx.errores, "belvane adjust: the log %s could not be written (stream status %u)\n",
+                   utf8_de_utf16(ruta_log.c_str()).c_str(), log.estado);
+      if (estado == kSalidaBien) estado = kSalidaEscritura;
+    }
+  }
+  lista_ficheros_resultado(ctx, salida);
+  if (conjunto.lista != kListaNinguna) free_plist(conjunto.lista);
   return estado;
 }
 
@@ -368,6 +483,10 @@ const Comando kComandoAdjust = {
     "  unidad_terreno, idioma_tex, decimales, carpeta_vexo, carpeta_patb, carpeta_imaster, carpeta_imc\n"
     "Progress texts go to standard error, the final message to standard output.\n"
     "Ctrl-C aborts the adjustment at its next check (a second Ctrl-C ends at once).\n"
+    "\n"
+    "  pares (vexo_rel, vexo_abs, vexo_abs2, patb_mod, patb_f), imaster_ficheros (ext, pairlist, rel, imc),\n"
+    "  clase_pares, orden_pares, minimo_puntos_par, rutas_relativas\n"
+    "After the run's message, where each result file went and its outcome is listed.\n"
     "\n"
     "This build reads and checks every input file; the adjustment itself is not available yet.\n",
     ejecuta_adjust,

@@ -16,6 +16,24 @@
 namespace host {
 namespace {
 
+// The reader's results that come without a text of their own.
+constexpr const char* kFicheroGrande[3] = {"El fichero '%s' es demasiado grande para la memoria",
+                                           "The file '%s' is too big for memory",
+                                           "Il file '%s' è troppo grande per la memoria"};
+constexpr const char* kSinMemoria[3] = {"No hay memoria suficiente para leer el fichero '%s'",
+                                        "Not enough memory to read the file '%s'",
+                                        "Memoria insufficiente per leggere il file '%s'"};
+
+// Writes the text of a reader's result 5 or -2 into the buffer.
+void texto_del_lector(const Contexto& ctx, int32_t r, const std::string& ruta, BufferMensaje& buffer) {
+  const int i = ctx.idioma == kIngles ? 1 : ctx.idioma == kItaliano ? 2 : 0;
+  const char* plantilla = r == kReadlibGrande ? kFicheroGrande[i] : kSinMemoria[i];
+  char texto[kCapacidadMensaje];
+  std::snprintf(texto, sizeof texto, plantilla, ruta.c_str());
+  const std::u16string t = utf16_de_utf8(texto);
+  std::copy(t.begin(), t.begin() + std::min(t.size(), kCapacidadMensaje - 1), buffer.texto);
+}
+
 // The photographs as relorient reads them: only measurements of kind 3 (both
 // coordinates) are passed, in copies the command owns.
 struct FotoOrient {
@@ -88,6 +106,8 @@ int ejecuta_orient(const Contexto& ctx, int argc, char** argv) {
   uint32_t n_puntos = 0;
   int32_t r = lee_ficherof(ruta.data(), &formato, nullptr, 0, &lista, &pool_fotos, &factores, &pool_puntos, &offsets,
                            &n_puntos, sigma);
+  readlib_set_globals(ctx.idioma, nullptr, 0);  // the buffer is this function's: never leave the readers pointed at it
+  if (r == kReadlibGrande || r == kReadlibSinMemoria) texto_del_lector(ctx, r, a.posicionales[0], buffer);
   if (r != 0) return informa_resultado(ctx, r, buffer);
 
   std::vector<FotoOrient> fotos(lista.n);
@@ -96,7 +116,7 @@ int ejecuta_orient(const Contexto& ctx, int argc, char** argv) {
     FotoOrient& f = fotos[i];
     f.nombre = pool_fotos + g.nombre.offset();
     for (uint32_t k = 0; k < g.n_observaciones; ++k)
-      if (g.observaciones[k].tipo == 3) f.obs.push_back(g.observaciones[k]);
+      if (g.observaciones[k].tipo == kObservacionXY) f.obs.push_back(g.observaciones[k]);
     f.f.distancia_principal = g.distancia_principal;
     f.f.activo = g.activo;
     f.f.observaciones = f.obs.data();
@@ -111,7 +131,19 @@ int ejecuta_orient(const Contexto& ctx, int argc, char** argv) {
   bv_free(pool_fotos);
 
   int estado_final = kSalidaBien;
-  if (fotos.size() < 2) {
+  std::string repetida;
+  for (size_t i = 0; i < fotos.size() && repetida.empty(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (fotos[j].nombre == fotos[i].nombre) {
+        repetida = fotos[i].nombre;
+        break;
+      }
+  if (!repetida.empty()) {
+    // The same photograph twice would be oriented relative to itself.
+    std::fprintf(ctx.errores, "belvane orient: the photograph %s appears twice in %s\n", repetida.c_str(),
+                 a.posicionales[0].c_str());
+    estado_final = estado_salida(kRelEntradaInvalida);
+  } else if (fotos.size() < 2) {
     std::fprintf(ctx.errores, "belvane orient: the file holds fewer than two photographs\n");
     estado_final = kSalidaUso;
   } else {
@@ -121,7 +153,7 @@ int ejecuta_orient(const Contexto& ctx, int argc, char** argv) {
     // modfot in photo units: both are printed in photo units.
     auto informa = [&](const char* que, const std::string& nombre, double factor) {
       std::fprintf(ctx.salida, "%s %s: code %d (%s), photographs %u, points %u, iterations %d, sigma0 %.6g",
-                   que, nombre.c_str(), e.codigo, relorient_mensaje(e.codigo), m.n_fotos, m.n_puntos,
+                   que, nombre.c_str(), e.codigo, relorient_mensaje_estado(&e), m.n_fotos, m.n_puntos,
                    e.iteraciones, e.sigma0 * factor);
       if (e.codigo == 0 || e.codigo >= 10)
         std::fprintf(ctx.salida, ", worst point %s (%.6g)", nombre_punto(e.punto_peor).c_str(),
@@ -142,6 +174,12 @@ int ejecuta_orient(const Contexto& ctx, int argc, char** argv) {
   }
   bv_free(pool_puntos);
   bv_free(offsets);
+  // Standard output is this command's result: a write that failed there (a
+  // full device, a closed pipe) is a failure, not a success.
+  if (std::fflush(ctx.salida) != 0 || std::ferror(ctx.salida)) {
+    std::fprintf(ctx.errores, "belvane orient: the results could not be written to standard output\n");
+    if (estado_final == kSalidaBien) estado_final = kSalidaEscritura;
+  }
   return estado_final;
 }
 

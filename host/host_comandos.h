@@ -8,5 +8,7 @@ namespace host {
 
 extern const Comando kComandoAdjust;  // cmd_adjust.cpp: bundle block adjustment
 extern const Comando kComandoOrient;  // cmd_orient.cpp: pairwise orientations
+extern const Comando kComandoTransform;  // cmd_transform.cpp: point-set transformation
+extern const Comando kComandoView;    // cmd_view.cpp: the viewer panel on a graphic file
 
 }  // namespace host

@@ -23,7 +23,7 @@ std::u16string utf16_de_utf8(const char* texto) {
   if (!texto) return {};
   const size_t bytes = std::char_traits<char>::length(texto);
   std::u16string s(bytes + 1, u'\0');  // at most one unit per byte
-  s.resize(str16___str8(s.data(), s.size(), texto, nullptr));
+  s.resize(ruta16___ruta8(s.data(), s.size(), texto, nullptr));  // lossless: arguments and job values may be file names
   return s;
 }
 
@@ -127,9 +127,14 @@ int informa_resultado(const Contexto& ctx, int resultado, const BufferMensaje& b
   } else if (!visible.empty()) {
     std::fprintf(ctx.salida, "%s\n", utf8_de_utf16(visible.c_str()).c_str());
   }
-  const int estado = estado_salida(resultado);
+  int estado = estado_salida(resultado);
+  // The message on standard output is the job's result: a write that failed
+  // there (a full device, a closed pipe) makes a success a failure.
+  if (std::fflush(ctx.salida) != 0 || std::ferror(ctx.salida)) {
+    std::fprintf(ctx.errores, "belvane: the message could not be written to standard output\n");
+    if (estado == kSalidaBien) estado = kSalidaEscritura;
+  }
   std::fprintf(ctx.errores, "belvane: result code %d (exit status %d)\n", resultado, estado);
-  std::fflush(ctx.salida);
   std::fflush(ctx.errores);
   return estado;
 }

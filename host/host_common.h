@@ -18,6 +18,7 @@ inline constexpr int kSalidaBien = 0;
 inline constexpr int kSalidaUso = 64;          // bad command line
 inline constexpr int kSalidaNoDisponible = 69; // the command exists but is not built yet
 inline constexpr int kSalidaAbortoUsuario = 130;
+inline constexpr int kSalidaEscritura = 1;     // finished, but an output (a file, the log, standard output) could not be written
 
 // What every command receives.
 struct Contexto {
@@ -39,7 +40,9 @@ struct Comando {
 // Language index of "es", "en" or "it"; -1 for anything else.
 int idioma_de_texto(const char* texto);
 
-// UTF-8 (command-line arguments) to UTF-16 and back; malformed input becomes U+FFFD.
+// UTF-8 (command-line arguments, job values) to UTF-16 and back, lossless for
+// file names: a byte that is not UTF-8 travels as U+DC80..U+DCFF (BVcrt's
+// ruta16___ruta8) and comes back as the same byte.
 std::u16string utf16_de_utf8(const char* texto);
 std::string utf8_de_utf16(const char16_t* texto);
 

@@ -16,6 +16,10 @@ using host::Comando;
 const Comando* const kComandos[] = {
     &host::kComandoAdjust,
     &host::kComandoOrient,
+    &host::kComandoTransform,
+#ifdef BELVANE_CON_VISOR
+    &host::kComandoView,
+#endif
 };
 
 const Comando* busca_comando(const char* nombre) {
@@ -36,7 +40,16 @@ void uso(FILE* f) {
                "\n"
                "global options:\n"
                "  --lang es|en|it  language of the texts of the computing libraries (default: the locale's)\n"
-               "  -h, --help       this text\n");
+               "  -h, --help       this text\n"
+               "\n"
+               "exit status:\n"
+               "  0    done\n"
+               "  1    done, but an output (a result file, the log, standard output) could not be written\n"
+               "  2    a data or input-file error (the message says which)\n"
+               "  3    out of memory\n"
+               "  4    an unknown error\n"
+               "  64   a bad command line or job file\n"
+               "  130  aborted by the user (Ctrl-C)\n");
 }
 
 int error_de_uso(const std::string& mensaje) {

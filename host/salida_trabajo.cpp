@@ -23,6 +23,10 @@ const Nombre kFicheros[] = {
     {"tex", 1u << 19},      {"camara_ajs", 1u << 24}, {"camara_tex", 1u << 25}, {"camara_ini", 1u << 27},
     {"camara_cmr", 1u << 28}, {"camara_cam", 1u << 29},
 };
+// Photograph and pair files (with "intercambio") and Image Master files (with "imaster").
+const Nombre kPares[] = {{"vexo_rel", 1u << 0}, {"vexo_abs", 1u << 1}, {"vexo_abs2", 1u << 2}, {"patb_mod", 1u << 3},
+                         {"patb_f", 1u << 4}, {"todo", 0x1Fu}};
+const Nombre kImaster[] = {{"ext", 1u << 0}, {"pairlist", 1u << 1}, {"rel", 1u << 2}, {"imc", 1u << 3}, {"todo", 0xFu}};
 // Sections of the text and HTML reports (ContenidoInforme).
 const Nombre kSecciones[] = {
     {"res_fotos", 1u << 0},      {"res_apoyo", 1u << 1},     {"res_gpsins", 1u << 2},   {"res_control", 1u << 3},
@@ -40,7 +44,8 @@ const Nombre kEstadisticas[] = {
 
 const char* const kClaves[] = {"ficheros", "contenido_informe", "contenido_estadisticas", "carpeta_vexo",
                                "carpeta_patb", "carpeta_imaster", "carpeta_imc", "unidad_foto", "unidad_camara",
-                               "unidad_terreno", "idioma_tex", "decimales"};
+                               "unidad_terreno", "idioma_tex", "decimales", "pares", "imaster_ficheros",
+                               "clase_pares", "orden_pares", "minimo_puntos_par", "rutas_relativas"};
 
 // A list of names separated by commas or blanks ("none" or "" for none), or a number.
 bool bits_de(const std::string& valor, const Nombre* tabla, size_t n, uint32_t& bits, std::string& error,
@@ -143,6 +148,40 @@ bool lee_opciones_salida(const std::map<std::string, std::string>& claves, Opcio
       return false;
     }
   }
+  uint32_t b = 0;
+  if (const std::string* v = valor("pares")) {
+    if (!bits_de(*v, kPares, std::size(kPares), b, error, "pares")) return false;
+    o.bits_pares = static_cast<uint8_t>(b);
+  }
+  if (const std::string* v = valor("imaster_ficheros")) {
+    if (!bits_de(*v, kImaster, std::size(kImaster), b, error, "imaster_ficheros")) return false;
+    o.bits_imaster = static_cast<uint8_t>(b);
+  }
+  const struct { const char* clave; uint8_t* campo; long maximo; } bytes[] = {
+      {"clase_pares", &o.clase_par, 3}, {"minimo_puntos_par", &o.min_puntos_par, 255}};
+  for (const auto& k : bytes)
+    if (const std::string* v = valor(k.clave)) {
+      char* fin = nullptr;
+      long x = std::strtol(v->c_str(), &fin, 10);
+      if (v->empty() || *fin != '\0' || x < 0 || x > k.maximo) {
+        error = std::string("invalid value for ") + k.clave + ": " + *v + " (0 to " + std::to_string(k.maximo) + ")";
+        return false;
+      }
+      *k.campo = static_cast<uint8_t>(x);
+    }
+  const struct { const char* clave; uint8_t* campo; } interruptores[] = {{"orden_pares", &o.orden_pares},
+                                                                       {"rutas_relativas", &o.rutas_relativas}};
+  for (const auto& k : interruptores)
+    if (const std::string* v = valor(k.clave)) {
+      if (*v == "si" || *v == "yes") {
+        *k.campo = 1;
+      } else if (*v == "no") {
+        *k.campo = 0;
+      } else {
+        error = std::string(k.clave) + " must be si or no: " + *v;
+        return false;
+      }
+    }
   if (const std::string* v = valor("decimales")) {
     // Up to nine signed settings, in the order of the output options' decimal bytes.
     std::vector<long> n;

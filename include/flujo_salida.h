@@ -56,6 +56,10 @@ struct FlujoSalida {
   size_t memoria_usada;
   size_t memoria_capacidad;
   uint8_t* buffer_propio;
+  // A file stream writes into a temporary file beside its target and puts it
+  // in place when it is closed without an error: the target and the
+  // temporary path (UTF-8, each terminated; heap), null otherwise.
+  char* renombre;
   uint8_t interno[kFlujoInterno];
 };
 

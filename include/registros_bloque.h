@@ -14,9 +14,13 @@ struct ObservacionImagen {
   uint8_t reservado0[4];
   double x;                // measurement as read; photo coordinates once a camera is applied
   double y;
-  uint8_t tipo;            // 3 = both coordinates valid; only kind 3 is used
+  uint8_t tipo;            // kObservacionX | kObservacionY; only kObservacionXY is used
   uint8_t reservado1[7];
 };
+// Kinds of an image observation: which of its coordinates the file gives.
+inline constexpr uint8_t kObservacionX = 1;
+inline constexpr uint8_t kObservacionY = 2;
+inline constexpr uint8_t kObservacionXY = kObservacionX | kObservacionY;
 static_assert(sizeof(ObservacionImagen) == 32);
 static_assert(offsetof(ObservacionImagen, punto) == 0x00);
 static_assert(offsetof(ObservacionImagen, x) == 0x08);

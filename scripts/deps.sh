@@ -3,9 +3,15 @@
 set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config python3
       libgtest-dev libgmock-dev libbenchmark-dev
-      liblapack-dev libblas-dev liblapacke-dev libeigen3-dev
+      # BLAS/LAPACK: Debian's OpenBLAS, serial flavour, linked by path (cmake/Belvane.cmake);
+      # liblapacke-dev for the lapack.h declarations
+      libopenblas-serial-dev liblapack-dev libblas-dev liblapacke-dev libeigen3-dev
       libsuitesparse-dev libproj-dev proj-data proj-bin
       clang libclang-rt-14-dev
+      # the window layer's display back end
+      libgtk-3-dev
+      # test-only: a private X display driven as a user would, and screenshots
+      xvfb xauth openbox xdotool x11-utils imagemagick fonts-dejavu-core
       # the viewer's drawing library
       libcairo2-dev
       # the managed subordinate windows: the Mono runtime to embed, its C# compiler and toolkit

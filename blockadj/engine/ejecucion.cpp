@@ -14,7 +14,7 @@ EstadoAjuste& estado_modulo() {
   return e;
 }
 
-void pon_mensaje(EstadoAjuste& e, int n) { mensaje_nuevo(e).agrega(mensaje(e.idioma, n)); }
+void pon_mensaje(EstadoAjuste& e, NumeroMensaje n) { mensaje_nuevo(e).agrega(mensaje(e.idioma, n)); }
 
 bvtexto::TextoAcotado mensaje_actual(EstadoAjuste& e) {
   return bvtexto::TextoAcotado::continua(e.argumentos.mensaje, kCapacidadMensaje);
@@ -25,6 +25,11 @@ bvtexto::TextoAcotado mensaje_nuevo(EstadoAjuste& e) { return bvtexto::TextoAcot
 void antepone_mensaje(EstadoAjuste& e, std::u16string_view prefijo) { mensaje_actual(e).antepone(prefijo); }
 
 const char16_t* texto_mensaje(const EstadoAjuste& e) { return e.argumentos.mensaje; }
+
+bool mensaje_provisional(const EstadoAjuste& e) {
+  return e.argumentos.mensaje != nullptr &&
+         std::u16string_view(e.argumentos.mensaje) == mensaje(e.idioma, kMensajeErrorInterno);
+}
 
 void pon_etapa_aborto(EstadoAjuste& e, const char16_t* etapa) {
   if (e.argumentos.mensaje != nullptr) bvtexto::TextoAcotado(e.argumentos.mensaje + 2, kCapacidadMensaje - 2).agrega(etapa);
@@ -61,12 +66,28 @@ bool registra(EstadoAjuste& e, void* bloque) { return addto_delete(e.memoria, bl
 bool registra_celda(EstadoAjuste& e, void** celda) { return addto_delete_ind(e.memoria, celda) == 0; }
 
 char16_t* ruta_en_carpeta(const NombresEjecucion& n, const char16_t* nombre) {
-  size_t nn = bvtexto::longitud16(nombre);
+  size_t nn = strlen16(nombre);
   auto* ruta = static_cast<char16_t*>(bv_malloc((n.n_carpeta + nn + 1) * sizeof(char16_t)));
   if (ruta == nullptr) return nullptr;
   std::memcpy(ruta, n.carpeta, n.n_carpeta * sizeof(char16_t));
   std::memcpy(ruta + n.n_carpeta, nombre, (nn + 1) * sizeof(char16_t));
   return ruta;
+}
+
+const char16_t* entrada_de_la_salida(const EstadoAjuste& e, const char16_t* ruta) {
+  const ArgumentosAjuste& a = e.argumentos;
+  for (const char16_t* r : {a.fotogramas, a.aproximados, a.apoyo, a.gps, a.camara})
+    if (r != nullptr && ruta != nullptr && BVSameFile16(ruta, r) == 1) return r;
+  return nullptr;
+}
+
+Fin error_salida_es_entrada(EstadoAjuste& e, const char16_t* salida, const char16_t* entrada, int32_t estado) {
+  static constexpr const char16_t* kAntes[3] = {u"El fichero de salida '", u"The output file '", u"Il file di uscita '"};
+  static constexpr const char16_t* kMedio[3] = {u"' sobrescribiría el fichero de entrada '",
+                                                u"' would overwrite the input file '",
+                                                u"' sovrascriverebbe il file di ingresso '"};
+  mensaje_nuevo(e).agrega(kAntes[e.idioma]).agrega(salida).agrega(kMedio[e.idioma]).agrega(entrada).agrega(u"'");
+  return error_datos(e, estado);
 }
 
 bool es_ruta_de_salida(const NombresEjecucion& n, const char16_t* ruta, const char16_t* sufijo) {

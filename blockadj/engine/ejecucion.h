@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "estado_ajuste.h"
+#include "mensajes_ajuste.h"
 #include "texto_acotado.h"
 
 namespace blockadj {
@@ -16,7 +17,7 @@ namespace blockadj {
 // readers write into e.texto_lector, and the input phase takes their text over
 // (lectura.h).
 // buffer := message n.
-void pon_mensaje(EstadoAjuste& e, int n);
+void pon_mensaje(EstadoAjuste& e, NumeroMensaje n);
 // The buffer's current text, to extend (bounded).
 bvtexto::TextoAcotado mensaje_actual(EstadoAjuste& e);
 // A fresh text in the buffer (bounded).
@@ -25,6 +26,8 @@ bvtexto::TextoAcotado mensaje_nuevo(EstadoAjuste& e);
 void antepone_mensaje(EstadoAjuste& e, std::u16string_view prefijo);
 // The buffer's text, to read (null without a buffer).
 const char16_t* texto_mensaje(const EstadoAjuste& e);
+// Does the buffer still hold the placeholder the entry put there (message 0)?
+bool mensaje_provisional(const EstadoAjuste& e);
 // User abort: the stage name from the buffer's third unit on, then the first two units zero.
 void pon_etapa_aborto(EstadoAjuste& e, const char16_t* etapa);
 void marca_aborto(EstadoAjuste& e);
@@ -45,6 +48,20 @@ bool log_detalle(const EstadoAjuste& e, uint32_t bits);
 // A registered block of `bytes` from the door; null when memory ran out
 // (the caller returns Fin::kMemoria).
 void* reserva(EstadoAjuste& e, size_t bytes);
+// A registered array of n elements of T (room for one when n is 0, so that a
+// count of zero never gives a null that reads as out of memory); null when
+// memory ran out.
+template <typename T>
+T* reserva_n(EstadoAjuste& e, size_t n) {
+  return static_cast<T*>(reserva(e, (n == 0 ? 1 : n) * sizeof(T)));
+}
+// &registros[0].X of an array that may be empty (and then null): null rather
+// than the address of an element that is not there; the callees take it with
+// a count of 0.
+template <typename R>
+double* primer_X(R* registros) {
+  return registros != nullptr ? &registros->X : nullptr;
+}
 // Registers a block the run got elsewhere (a reader's); false when the list
 // could not grow (the block is then freed).
 bool registra(EstadoAjuste& e, void* bloque);
@@ -58,6 +75,13 @@ bool crece(EstadoAjuste& e, void** celda, uint32_t* capacidad, size_t tamano);
 // ---- The run's file names (e.nombres, derived at entry) ----
 // folder + `nombre`: a door block the caller frees with bv_free; null when memory ran out.
 char16_t* ruta_en_carpeta(const NombresEjecucion& n, const char16_t* nombre);
+// The input file of this run (photographs, approximate values, control,
+// GPS/INS or camera) that `ruta` names, by file identity (device and inode,
+// links followed): an output must never be written there. Null when none.
+const char16_t* entrada_de_la_salida(const EstadoAjuste& e, const char16_t* ruta);
+// Message of an output refused because it would overwrite an input; returns
+// Fin::kError with status `estado`.
+Fin error_salida_es_entrada(EstadoAjuste& e, const char16_t* salida, const char16_t* entrada, int32_t estado);
 // Is `ruta` exactly folder + stem + `sufijo` (one of this run's outputs)?
 bool es_ruta_de_salida(const NombresEjecucion& n, const char16_t* ruta, const char16_t* sufijo);
 
@@ -102,8 +126,6 @@ void valida_sigmas(SigmasApriori* s, int32_t sigma_foto_04, float factor_angular
 uint32_t cuenta_niveles(FuncionNiveles f, const float* limites);
 // Kind 2 with a latitude parameter near the pole or the equator takes its polar or Mercator form.
 void ajusta_tipo_sistema(Sistema* s);
-// Extension position and file-name start of a path (the output base-name rule).
-void posiciones_base(const char16_t* ruta, uint32_t* extension, uint32_t* inicio_nombre);
 // The run's file names (e.nombres) from the photographs path `ruta`, in one
 // registered block; false when memory ran out.
 bool deriva_nombres(EstadoAjuste& e, const char16_t* ruta);

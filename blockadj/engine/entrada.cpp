@@ -9,6 +9,7 @@
 #include "BVcrt.h"
 #include "ejecucion.h"
 #include "mensajes_ajuste.h"
+#include "partes_ruta.h"
 #include "readlib.h"
 #include "salidas.h"
 #include "sistemas.h"
@@ -67,26 +68,11 @@ void ajusta_tipo_sistema(Sistema* s) {
   }
 }
 
-void posiciones_base(const char16_t* ruta, uint32_t* extension, uint32_t* inicio_nombre) {
-  size_t n = bvtexto::longitud16(ruta);
-  size_t inicio = 0;
-  for (size_t i = 0; i < n; ++i)
-    if (ruta[i] == u'/' || ruta[i] == u'\\') inicio = i + 1;
-  size_t ext = n;
-  for (size_t i = n; i > inicio; --i) {
-    if (ruta[i - 1] == u'.') {
-      if (n - (i - 1) <= 4) ext = i - 1;
-      break;
-    }
-  }
-  *extension = static_cast<uint32_t>(ext);
-  *inicio_nombre = static_cast<uint32_t>(inicio);
-}
-
 bool deriva_nombres(EstadoAjuste& e, const char16_t* ruta) {
-  uint32_t extension = 0, inicio_nombre = 0;
-  posiciones_base(ruta, &extension, &inicio_nombre);
-  size_t n = bvtexto::longitud16(ruta);
+  size_t n = strlen16(ruta);
+  const bvruta::PartesRuta partes = bvruta::partes_ruta(std::u16string_view(ruta, n));
+  const uint32_t inicio_nombre = static_cast<uint32_t>(partes.nombre);
+  const uint32_t extension = static_cast<uint32_t>(partes.extension);
   // One block: folder, stem and extension, each with its terminator.
   auto* bloque = static_cast<char16_t*>(reserva(e, (n + 3) * sizeof(char16_t)));
   if (bloque == nullptr) return false;
@@ -108,67 +94,109 @@ bool deriva_nombres(EstadoAjuste& e, const char16_t* ruta) {
 
 namespace {
 
-// Entry steps 1 to 14; Fin::kSigue when the phases may start.
-Fin entrada(EstadoAjuste& e) {
+// The entry steps, in the order entrada() takes them.
+
+// The status, the run record and the host's result list start empty; the
+// language and its texts; the host's buffer, which may hold anything, is
+// never read as a text.
+void reinicia_resultado(EstadoAjuste& e) {
   const ArgumentosAjuste& a = e.argumentos;
-  // 1.
   e.estado = 0;
   e.registro = RegistroEjecucion{};
   if (a.resultados != nullptr) a.resultados->lista = 0xFFFFFFFFu;
   e.idioma = (a.idioma == 1 || a.idioma == 2) ? a.idioma : 0;
   e.mensajes = tabla_mensajes(e.idioma);
-  mensaje_nuevo(e);  // the host's buffer may hold anything: never read it as a text
-  // 2.
+  mensaje_nuevo(e);
+}
+
+// The run's memory list and the joint-adjustment mark.
+Fin abre_memoria(EstadoAjuste& e) {
   e.memoria = get_new_plist();
   e.marca_conjunto = &e.marca_conjunto;
   e.grafico_posible = 0;
-  if (e.memoria == kListaNinguna) return Fin::kMemoria;
-  // 3.
+  return e.memoria == kListaNinguna ? Fin::kMemoria : Fin::kSigue;
+}
+
+void abre_log(EstadoAjuste& e) {
+  const ArgumentosAjuste& a = e.argumentos;
   e.log = flujo_ausente(a.log) ? nullptr : a.log;
   e.detalle_log = e.log ? a.detalle_log : 0;
   log_texto(e, kBanner);
-  // 4.
-  pon_mensaje(e, 0);
+}
+
+// The placeholder message of a run under way, and the readers' text buffer.
+void prepara_mensajes(EstadoAjuste& e) {
+  pon_mensaje(e, kMensajeErrorInterno);
   readlib_set_globals(e.idioma, e.texto_lector, static_cast<uint32_t>(kCapacidadMensaje));
-  // 5.
+}
+
+void decide_opciones(EstadoAjuste& e) {
+  const ArgumentosAjuste& a = e.argumentos;
   e.opciones = a.opciones | kOpcionSiempre;
   if (a.apoyo == nullptr && a.gps == nullptr) e.opciones |= kOpcionDatumLibre;
-  // 6.
-  e.factor_angular = kFactoresAngulares[a.unidad_angular];
+}
+
+void factor_angular(EstadoAjuste& e) {
+  e.factor_angular = kFactoresAngulares[e.argumentos.unidad_angular];
   e.factor_angular_fl = static_cast<float>(e.factor_angular);
-  // 7.
-  valida_sigmas(a.sigmas, a.sigma_foto_04, e.factor_angular_fl);
-  // 8.
+}
+
+void textos_unidad_angular(EstadoAjuste& e) {
+  const int32_t unidad = e.argumentos.unidad_angular;
   e.unidad_angular_simbolo = nullptr;
-  if (a.unidad_angular == 0) {
+  if (unidad == 0) {
     e.unidad_angular_texto = u"rad";
-  } else if (a.unidad_angular == 1) {
+  } else if (unidad == 1) {
     e.unidad_angular_texto = u"gon";
   } else {
     e.unidad_angular_texto = kTextoGrados[e.idioma];
     e.unidad_angular_simbolo = u"\u00B0";
   }
-  // 9.
-  e.n_niveles = cuenta_niveles(a.funcion_niveles, a.limites_niveles);
-  e.n_limites_finitos = cuenta_niveles(nullptr, a.limites_niveles);
-  // 10.
-  ajusta_tipo_sistema(a.sistema);
-  prepara_sistema(a.sistema);
-  // 11.
-  if (!(a.salida->ficheros & kFicheroIntercambio)) a.salida->bits_pares = 0;
-  if (!(a.salida->ficheros & kFicheroImageMaster)) a.salida->bits_imaster = 0;
-  // 12. The run's file names, from the photographs path.
-  if (!deriva_nombres(e, a.fotogramas)) return Fin::kMemoria;
-  // 13.
-  progreso(e, e.mensajes[1]);
-  // 14.
+}
+
+// The job's system in the form its latitude asks for, ready for conversions.
+void prepara_sistema_trabajo(EstadoAjuste& e) {
+  ajusta_tipo_sistema(e.argumentos.sistema);
+  prepara_sistema(e.argumentos.sistema);
+}
+
+// Pair and Image Master bits count only with their exchange files asked for.
+void limpia_bits_de_salida(EstadoAjuste& e) {
+  OpcionesSalida* salida = e.argumentos.salida;
+  if (!(salida->ficheros & kFicheroIntercambio)) salida->bits_pares = 0;
+  if (!(salida->ficheros & kFicheroImageMaster)) salida->bits_imaster = 0;
+}
+
+// Progress text and log line of the input phase that follows.
+void anuncia_lectura(EstadoAjuste& e) {
+  progreso(e, e.mensajes[kMensajeLeyendoFicheros]);
   if (log_detalle(e, kLogFicheros)) {
     log_texto(e, "\nLeyendo el fichero de fotogramas ");
-    log_texto16(e, a.fotogramas);
+    log_texto16(e, e.argumentos.fotogramas);
     log_texto(e, "\n");
   } else {
     log_texto(e, "\nLeyendo los ficheros...");
   }
+}
+
+// The run state set up in order before any file is read; Fin::kSigue when
+// the phases may start.
+Fin entrada(EstadoAjuste& e) {
+  const ArgumentosAjuste& a = e.argumentos;
+  reinicia_resultado(e);
+  if (abre_memoria(e) != Fin::kSigue) return Fin::kMemoria;
+  abre_log(e);
+  prepara_mensajes(e);
+  decide_opciones(e);
+  factor_angular(e);
+  valida_sigmas(a.sigmas, a.sigma_foto_04, e.factor_angular_fl);  // with the angle factor just set
+  textos_unidad_angular(e);
+  e.n_niveles = cuenta_niveles(a.funcion_niveles, a.limites_niveles);
+  e.n_limites_finitos = cuenta_niveles(nullptr, a.limites_niveles);
+  prepara_sistema_trabajo(e);
+  limpia_bits_de_salida(e);
+  if (!deriva_nombres(e, a.fotogramas)) return Fin::kMemoria;
+  anuncia_lectura(e);
   return Fin::kSigue;
 }
 

@@ -12,6 +12,7 @@
 #include "buffer_mensaje.h"
 #include "estado_modelo.h"
 #include "flujo_salida.h"
+#include "preparacion/datos_ajuste.h"
 #include "pares/pasadas.h"
 #include "lista_punteros.h"
 #include "readlib.h"
@@ -202,7 +203,19 @@ struct EstadoAjuste {
   DatosApoyo apoyo;
   DatosGPS gps_ins;
   EstadoModelo modelo;  // phases 2 to 5 and what later phases read of them
+  DatosAjuste ajuste;   // phases 6 to 9: the adjustment
   DatosPares pares;     // phase 11: navigation order, strips, candidate stereo pairs
+  // Phase 13: the binary result set of the run (include/conjunto_resultados.h).
+  struct DatosConjunto {
+    ConjuntoResultados propio{};  // the container of the run's own (the host's gets the same tables)
+    BloqueResultados* bloques = nullptr;
+    ContadorResultados* contadores = nullptr;
+    InformacionAjuste* informacion = nullptr;
+    char16_t* rutas = nullptr;  // the path block of the information record
+    uint32_t hecho = 0;
+  } conjunto;
+  uint32_t etapa_resultados = 0;  // the result-file stage was reached
+  char16_t base_resultados[4096] = {};  // its folder and stem (they outlive the run's memory, for the host)
   ValoresInforme informe;  // what the report writers read (filled before the result files)
 };
 

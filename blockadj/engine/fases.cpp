@@ -1,10 +1,15 @@
 // The phase sequence of a run. Each phase is one function; those not built yet
 // are null, and a run that reaches one ends with kAjusteNoDisponible.
+#include "alterno/ajuste_alterno.h"
+#include "conjunto/ajuste_conjunto.h"
 #include "datum/datum.h"
 #include "ejecucion.h"
 #include "huellas/huellas.h"
 #include "modelo/ensambla_modelo.h"
+#include "precisiones/precisiones_finales.h"
+#include "preparacion/preparacion.h"
 #include "pares/fase_navegacion.h"
+#include "resultados/conjunto_resultados.h"
 #include "resultados/etapa_resultados.h"
 #include "sistema_interno/sistema_interno.h"
 
@@ -16,14 +21,14 @@ const DescripcionFase kFases[13] = {
     {"sistema_interno", fase_sistema_interno},         // 3 internal coordinate system
     {"incognitas", fase_datum},              // 4 unknowns, observation tables, datum
     {"grupos_aproximados", fase_grupos_aproximados},      // 5 approximate GPS/INS sets
-    {"preparacion", nullptr},             // 6 adjustment set-up
-    {"ajuste_alterno", nullptr},          // 7 split adjustment
-    {"ajuste_conjunto", nullptr},         // 8 joint adjustment (none in run mode 2)
-    {"precisiones", nullptr},             // 9 final precisions and statistics
+    {"preparacion", fase_preparacion},    // 6 adjustment set-up
+    {"ajuste_alterno", fase_ajuste_alterno},  // 7 split adjustment
+    {"ajuste_conjunto", fase_ajuste_conjunto},  // 8 joint adjustment (none in run mode 2)
+    {"precisiones", fase_precisiones},     // 9 final precisions and statistics
     {"huellas_y_vuelta", fase_huellas_y_vuelta},        // 10 footprints, back-transformation
     {"navegacion_y_pares", fase_navegacion_y_pares},  // 11 navigation order, stereo pairs
     {"ficheros_resultado", fase_ficheros_resultado},  // 12 result files, block graphic
-    {"conjunto_resultados", nullptr},     // 13 binary result set
+    {"conjunto_resultados", fase_conjunto_resultados},  // 13 binary result set
 };
 
 }  // namespace blockadj

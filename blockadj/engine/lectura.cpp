@@ -5,6 +5,7 @@
 
 #include "BVcrt.h"
 #include "mensajes_fichero.h"
+#include "partes_ruta.h"
 
 namespace blockadj {
 
@@ -39,16 +40,8 @@ Fin resultado_copia(EstadoAjuste& e, int32_t w, int32_t estado) {
 }
 
 char16_t* ruta_copia(const char16_t* ruta, const char16_t* extension) {
-  size_t n = bvtexto::longitud16(ruta), ne = bvtexto::longitud16(extension);
-  size_t inicio = 0;
-  for (size_t i = 0; i < n; ++i)
-    if (ruta[i] == u'/' || ruta[i] == u'\\') inicio = i + 1;
-  size_t corte = n;
-  for (size_t i = n; i > inicio; --i)
-    if (ruta[i - 1] == u'.') {
-      if (n - (i - 1) <= 4) corte = i - 1;
-      break;
-    }
+  size_t n = strlen16(ruta), ne = strlen16(extension);
+  size_t corte = bvruta::partes_ruta(std::u16string_view(ruta, n)).extension;
   // The copy must never overwrite its own input (a plain file already named *.prm).
   if (corte < n && n - corte == ne && std::memcmp(ruta + corte, extension, ne * sizeof(char16_t)) == 0) corte = n;
   auto* p = static_cast<char16_t*>(bv_malloc((corte + ne + 1) * sizeof(char16_t)));
@@ -61,6 +54,28 @@ char16_t* ruta_copia(const char16_t* ruta, const char16_t* extension) {
 
 void agrega_nombre(bvtexto::TextoAcotado& t, const char* nombre) {
   if (nombre != nullptr) t.agrega_utf8(nombre);
+}
+
+Fin error_fichero_vacio(EstadoAjuste& e, NumeroMensaje cabecera, const char16_t* ruta,
+                        const char16_t* const (&motivo)[3], int32_t estado) {
+  mensaje_nuevo(e).agrega(e.mensajes[cabecera]).agrega(bvruta::nombre_de_fichero(ruta)).agrega(u": ").agrega(
+      motivo[e.idioma]);
+  return error_datos(e, estado);
+}
+
+Fin error_nombre(EstadoAjuste& e, NumeroMensaje antes, const char* nombre, NumeroMensaje despues, int32_t estado) {
+  auto t = mensaje_nuevo(e);
+  t.agrega(e.mensajes[antes]);
+  agrega_nombre(t, nombre);
+  t.agrega(e.mensajes[despues]);
+  return error_datos(e, estado);
+}
+
+void log_lectura(EstadoAjuste& e, const char* texto, const char16_t* ruta) {
+  if (!log_detalle(e, kLogFicheros)) return;
+  log_texto(e, texto);
+  log_texto16(e, ruta);
+  log_texto(e, "\n");
 }
 
 }  // namespace blockadj

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "bvcrt_memoria.h"
 #include "ejecucion.h"
 
 namespace blockadj {
@@ -23,8 +24,23 @@ Fin resultado_copia(EstadoAjuste& e, int32_t w, int32_t estado);
 // with bv_free); null when memory ran out.
 char16_t* ruta_copia(const char16_t* ruta, const char16_t* extension);
 
+// The marked copy of the input `ruta` (path from ruta_copia with `extension`),
+// written by `escribe(copia)` (a writer of readlib) unless it would fall on
+// one of the run's inputs; its outcome as a step of the input phase.
+template <class Escritor>
+Fin escribe_copia(EstadoAjuste& e, const char16_t* ruta, const char16_t* extension, int32_t estado,
+                  Escritor&& escribe);
+
 // Name of a record for a message: UTF-8 bytes decoded (bounded).
 void agrega_nombre(bvtexto::TextoAcotado& t, const char* nombre);
+// A file that was read but holds nothing of its kind: the file heading
+// (message `cabecera`), the file name and the reason; status `estado`.
+Fin error_fichero_vacio(EstadoAjuste& e, NumeroMensaje cabecera, const char16_t* ruta,
+                        const char16_t* const (&motivo)[3], int32_t estado);
+// buffer := message `antes` + name + message `despues`; status `estado`.
+Fin error_nombre(EstadoAjuste& e, NumeroMensaje antes, const char* nombre, NumeroMensaje despues, int32_t estado);
+// Log line "<texto><path>" of a file about to be read (file-reading detail only).
+void log_lectura(EstadoAjuste& e, const char* texto, const char16_t* ruta);
 
 // First repeated name among the `n` records of `paso` bytes whose name address
 // is their first field, taking only those for which `participa` is true; *rep
@@ -39,9 +55,15 @@ Fin lee_aproximados(EstadoAjuste& e);
 Fin lee_apoyo(EstadoAjuste& e);
 Fin lee_gps(EstadoAjuste& e);
 
+// Bits of the camera check (the run record's word 0).
+inline constexpr uint32_t kCamaraDesajuste = 1u;   // the photo coordinates pass the area a little, or cover under 70 %
+inline constexpr uint32_t kCamaraMuyPequena = 2u;  // they cover under half of the area (or a tenth: fatal)
+inline constexpr uint32_t kCamaraMuyGrande = 4u;   // they pass the area by far (or ten times: fatal)
+inline constexpr uint32_t kCamaraFatal = 8u;       // the run ends (status kAjusteCamaraNoEncaja)
+
 // Camera check over the photo-coordinate extents (xmin, xmax, ymin, ymax) and
-// the calibrated area (NaN where the camera does not give a key): the flags of
-// the run record's word 0; the extents are widened to the area.
+// the calibrated area (NaN where the camera does not give a key): the bits
+// above; the extents are widened to the area.
 uint32_t comprueba_camara(float extension[4], const float area[4]);
 
 }  // namespace blockadj
@@ -66,6 +88,20 @@ bool primer_repetido(const R* registros, uint32_t n, P&& participa, const char**
   }
   libera_tabla_nombres(&t);
   return true;
+}
+
+template <class Escritor>
+Fin escribe_copia(EstadoAjuste& e, const char16_t* ruta, const char16_t* extension, int32_t estado,
+                  Escritor&& escribe) {
+  char16_t* copia = ruta_copia(ruta, extension);
+  if (copia == nullptr) return Fin::kMemoria;
+  Fin f;
+  if (const char16_t* entrada = entrada_de_la_salida(e, copia))
+    f = error_salida_es_entrada(e, copia, entrada, estado);
+  else
+    f = resultado_copia(e, escribe(copia), estado);
+  bv_free(copia);
+  return f;
 }
 
 }  // namespace blockadj

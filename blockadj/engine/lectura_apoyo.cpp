@@ -20,11 +20,17 @@ struct ListaRepetidos {
   FlujoSalida s{};
   bool abierta = false;
   bool fallo = false;
+  const char16_t* entrada = nullptr;  // the input file the list would overwrite
   char16_t* ruta = nullptr;
 
   bool abre(EstadoAjuste& e, const char16_t* nombre) {
     ruta = ruta_en_carpeta(e.nombres, nombre);
     if (ruta == nullptr) return false;
+    entrada = entrada_de_la_salida(e, ruta);
+    if (entrada != nullptr) {
+      fallo = true;  // never opened: the input stays as it is
+      return true;
+    }
     fallo = toopen_mixed(&s, ruta) != 0;
     abierta = true;
     return true;
@@ -49,11 +55,7 @@ Fin lee_apoyo(EstadoAjuste& e) {
   const ArgumentosAjuste& a = e.argumentos;
   DatosApoyo& d = e.apoyo;
   if (a.apoyo == nullptr) return Fin::kSigue;
-  if (log_detalle(e, kLogFicheros)) {
-    log_texto(e, "Leyendo el fichero de apoyo ");
-    log_texto16(e, a.apoyo);
-    log_texto(e, "\n");
-  }
+  log_lectura(e, "Leyendo el fichero de apoyo ", a.apoyo);
   bool copia = (a.copias_marcadas & kCopiaPym) != 0;
   uint32_t decimales2 = 0;
   e.formatos.apoyo = a.formato_apoyo;
@@ -63,7 +65,7 @@ Fin lee_apoyo(EstadoAjuste& e) {
   ok = registra(e, d.pool) && ok;
   ok = registra_celda(e, reinterpret_cast<void**>(&d.precisiones.datos)) && ok;
   if (!ok) return Fin::kMemoria;
-  Fin f = resultado_lector(e, r, 47, 48, a.apoyo, kAjusteApoyo);
+  Fin f = resultado_lector(e, r, kMensajeErrorApoyo, kMensajeTipoApoyo, a.apoyo, kAjusteApoyo);
   if (f != Fin::kSigue) return f;
   RegistroPunto* p = d.puntos.datos;
   for (uint32_t i = 0; i < d.puntos.n; ++i) p[i].nombre.resolve(d.pool);
@@ -71,13 +73,12 @@ Fin lee_apoyo(EstadoAjuste& e) {
   if (e.formatos.apoyo != kFormatoMarcado && copia) {
     if (log_detalle(e, kLogFicheros))
       log_texto(e, "Transformando el ficherode apoyo a un fichero de Belvane marcado, con extensión pym\n");
-    char16_t* ruta = ruta_copia(a.apoyo, u".pym");
-    if (ruta == nullptr) return Fin::kMemoria;
-    int32_t w = escribe_prmpym(ruta, nullptr, 0, nullptr, p, d.puntos.n, d.precisiones.datos, 0, 3, decimales2, 0,
-                               2, 0, -1.0f, -1.0f, a.sigmas->apoyo_planimetrico, a.sigmas->apoyo_altimetrico, -1.0f,
-                               -1.0f);
-    bv_free(ruta);
-    if (Fin fc = resultado_copia(e, w, kAjusteApoyo); fc != Fin::kSigue) return fc;
+    Fin fc = escribe_copia(e, a.apoyo, u".pym", kAjusteApoyo, [&](const char16_t* copia) {
+      return escribe_prmpym(copia, nullptr, 0, nullptr, p, d.puntos.n, d.precisiones.datos, 0, 3, decimales2, 0,
+          2, 0, -1.0f, -1.0f, a.sigmas->apoyo_planimetrico, a.sigmas->apoyo_altimetrico, -1.0f,
+          -1.0f);
+    });
+    if (fc != Fin::kSigue) return fc;
   }
 
   // Repeated control points: the first one named in the message, all of them
@@ -113,16 +114,13 @@ Fin lee_apoyo(EstadoAjuste& e) {
     libera_tabla_nombres(&t);
     if (sin_memoria) return Fin::kMemoria;
     if (repetidos == 1) {
-      auto m = mensaje_nuevo(e);
-      m.agrega(e.mensajes[11]);
-      agrega_nombre(m, primero);
-      m.agrega(e.mensajes[3]);
-      return error_datos(e, kAjusteApoyo);
+      return error_nombre(e, kMensajeElPuntoDeApoyo, primero, kMensajeRepetido, kAjusteApoyo);
     }
     if (repetidos > 1) {
       lista.cierra();
+      if (lista.entrada != nullptr) return error_salida_es_entrada(e, lista.ruta, lista.entrada, kAjusteApoyo);
       auto m = mensaje_nuevo(e);
-      m.agrega(e.mensajes[30]).agrega(e.mensajes[31]);
+      m.agrega(e.mensajes[kMensajeApoyoRepetidoVarios]).agrega(e.mensajes[kMensajeFicheroApoyoRepetido]);
       if (lista.fallo) m.agrega(kNoEscrito[e.idioma]).agrega(lista.ruta);  // never claim a list that is not there
       return error_datos(e, kAjusteApoyo);
     }

@@ -4,6 +4,7 @@
 
 #include "BVcrt.h"
 #include "lectura.h"
+#include "partes_ruta.h"
 #include "sistemas.h"
 
 namespace blockadj {
@@ -12,16 +13,15 @@ namespace {
 constexpr uint32_t kModoNormal = 0x36;      // centres, points, system, key values
 constexpr uint32_t kModoConGrupos = 0x3e;   // also the GPS/INS sets (continuation with a GPS/INS file)
 constexpr uint8_t kTipoControlYComprobacion = 0x38;
+constexpr const char16_t* kSinDatos[3] = {u"el fichero no contiene ningún centro de proyección ni ningún punto",
+                                          u"the file holds no projection centres and no points",
+                                          u"il file non contiene nessun centro di proiezione né nessun punto"};
 }  // namespace
 
 Fin lee_aproximados(EstadoAjuste& e) {
   const ArgumentosAjuste& a = e.argumentos;
   DatosAproximados& d = e.aproximados;
-  if (log_detalle(e, kLogFicheros)) {
-    log_texto(e, "Leyendo el fichero de valores aproximados ");
-    log_texto16(e, a.aproximados);
-    log_texto(e, "\n");
-  }
+  log_lectura(e, "Leyendo el fichero de valores aproximados ", a.aproximados);
   bool copia = (a.copias_marcadas & kCopiaPrm) != 0;
   e.formatos.aproximados = a.formato_aproximados;
   d.con_sistema = 0;
@@ -43,19 +43,21 @@ Fin lee_aproximados(EstadoAjuste& e) {
   ok = registra(e, d.pool_grupos) && ok;
   ok = registra(e, d.camara) && ok;
   if (!ok) return Fin::kMemoria;
-  Fin f = resultado_lector(e, r, 45, 46, a.aproximados, kAjusteAproximados);
+  Fin f = resultado_lector(e, r, kMensajeErrorAproximados, kMensajeTipoAproximados, a.aproximados, kAjusteAproximados);
   if (f != Fin::kSigue) return f;
 
   if ((d.marcas & (kMarcaCentros | kMarcaPuntos)) != (kMarcaCentros | kMarcaPuntos)) {
     auto t = mensaje_nuevo(e);
-    t.agrega(e.mensajes[36]).agrega(bvtexto::nombre_de_fichero(a.aproximados)).agrega(u"\n\n").agrega(e.mensajes[37]);
+    t.agrega(e.mensajes[kMensajeErrorAproximadosMarcas]).agrega(bvruta::nombre_de_fichero(a.aproximados)).agrega(u"\n\n").agrega(e.mensajes[kMensajeLaClave]);
     if (!(d.marcas & kMarcaCentros)) {
-      t.agrega(u"-ccpp").agrega(e.mensajes[38]).agrega(e.mensajes[39]);
+      t.agrega(u"-ccpp").agrega(e.mensajes[kMensajeQueMarcaElInicio]).agrega(e.mensajes[kMensajeDeLosCentros]);
     } else {
-      t.agrega(u"-pp").agrega(e.mensajes[38]).agrega(e.mensajes[40]);
+      t.agrega(u"-pp").agrega(e.mensajes[kMensajeQueMarcaElInicio]).agrega(e.mensajes[kMensajeDeLosPuntos]);
     }
     return error_datos(e, kAjusteAproximados);
   }
+  if (d.centros.n == 0 && d.puntos.n == 0)
+    return error_fichero_vacio(e, kMensajeErrorAproximados, a.aproximados, kSinDatos, kAjusteAproximados);
   if (!std::isfinite(d.sigma) || d.sigma < 0) d.sigma = 0;
   prepara_sistema(&d.sistema);
   d.modo_sistema = (a.con_sistema != 0 || d.con_sistema != 0) ? 1 : 0;
@@ -68,12 +70,11 @@ Fin lee_aproximados(EstadoAjuste& e) {
   if (e.formatos.aproximados != kFormatoMarcado && copia) {
     if (log_detalle(e, kLogFicheros))
       log_texto(e, "Transformando el ficherode valores aproximados a un fichero de Belvane marcado, con extensión prm\n");
-    char16_t* ruta = ruta_copia(a.aproximados, u".prm");
-    if (ruta == nullptr) return Fin::kMemoria;
-    int32_t w = escribe_prm(ruta, d.centros.datos, d.centros.n, d.puntos.datos, d.puntos.n, a.unidad_angular,
-                            d.decimales1, d.decimales2, 1);
-    bv_free(ruta);
-    if (Fin fc = resultado_copia(e, w, kAjusteAproximados); fc != Fin::kSigue) return fc;
+    Fin fc = escribe_copia(e, a.aproximados, u".prm", kAjusteAproximados, [&](const char16_t* copia) {
+      return escribe_prm(copia, d.centros.datos, d.centros.n, d.puntos.datos, d.puntos.n, a.unidad_angular,
+          d.decimales1, d.decimales2, 1);
+    });
+    if (fc != Fin::kSigue) return fc;
   }
 
   for (uint32_t i = 0; i < d.puntos.n; ++i)
@@ -83,20 +84,12 @@ Fin lee_aproximados(EstadoAjuste& e) {
   if (!primer_repetido(d.centros.datos, d.centros.n, [](const RegistroCentro& c) { return c.marcas != 0; }, &rep))
     return Fin::kMemoria;
   if (rep != nullptr) {
-    auto t = mensaje_nuevo(e);
-    t.agrega(e.mensajes[8]);
-    agrega_nombre(t, rep);
-    t.agrega(e.mensajes[3]);
-    return error_datos(e, kAjusteAproximados);
+    return error_nombre(e, kMensajeElCentro, rep, kMensajeRepetido, kAjusteAproximados);
   }
   if (!primer_repetido(d.puntos.datos, d.puntos.n, [](const RegistroPunto& p) { return p.tipo != 0; }, &rep))
     return Fin::kMemoria;
   if (rep != nullptr) {
-    auto t = mensaje_nuevo(e);
-    t.agrega(e.mensajes[9]);
-    agrega_nombre(t, rep);
-    t.agrega(e.mensajes[10]);
-    return error_datos(e, kAjusteAproximados);
+    return error_nombre(e, kMensajeElPunto, rep, kMensajeRepetidoEnAproximados, kAjusteAproximados);
   }
   return Fin::kSigue;
 }

@@ -15,8 +15,8 @@ namespace {
 // Tolerances of the camera check, as fractions of the calibrated width or height.
 constexpr double kDesajustePequeno = 0.001;  // beyond it: a mismatch
 constexpr double kDesajusteGrande = 0.1;     // beyond it: the photo coordinates pass the area
-constexpr float kCoberturaMinima = 0.1f;     // below it in x and y: fatal (flags 10)
-constexpr float kCoberturaMaxima = 10.0f;    // above it in x or y: fatal (flags 12)
+constexpr float kCoberturaMinima = 0.1f;     // below it in x and y: fatal, much smaller
+constexpr float kCoberturaMaxima = 10.0f;    // above it in x or y: fatal, much larger
 constexpr float kCoberturaMitad = 0.5f;
 constexpr float kCoberturaBaja = 0.7f;
 
@@ -39,28 +39,30 @@ uint32_t comprueba_camara(float ext[4], const float area[4]) {
   float& ymin = ext[2];
   float& ymax = ext[3];
   float ax0 = area[0], ax1 = area[1], ay0 = area[2], ay1 = area[3];
-  uint32_t flags = 0;
+  uint32_t marcas = 0;
   if (std::isfinite(ax0) && std::isfinite(ax1) && std::isfinite(ay0) && std::isfinite(ay1)) {
     float W = ax1 - ax0, H = ay1 - ay0, w = xmax - xmin, h = ymax - ymin;
     if (w < kCoberturaMinima * W && h < kCoberturaMinima * H) {
-      flags = 10;
+      marcas = kCamaraFatal | kCamaraMuyPequena;
     } else if (w > kCoberturaMaxima * W || h > kCoberturaMaxima * H) {
-      flags = 12;
+      marcas = kCamaraFatal | kCamaraMuyGrande;
     } else {
       auto bajo = [&](double v, double borde, double tam) {
-        if (v < borde - kDesajustePequeno * tam) flags |= v >= borde - kDesajusteGrande * tam ? 1u : 4u;
+        if (v < borde - kDesajustePequeno * tam)
+          marcas |= v >= borde - kDesajusteGrande * tam ? kCamaraDesajuste : kCamaraMuyGrande;
       };
       auto alto = [&](double v, double borde, double tam) {
-        if (v > borde + kDesajustePequeno * tam) flags |= v > borde + kDesajusteGrande * tam ? 4u : 1u;
+        if (v > borde + kDesajustePequeno * tam)
+          marcas |= v > borde + kDesajusteGrande * tam ? kCamaraMuyGrande : kCamaraDesajuste;
       };
       bajo(xmin, ax0, W);
       alto(xmax, ax1, W);
       bajo(ymin, ay0, H);
       alto(ymax, ay1, H);
       if (w < kCoberturaMitad * W && h < kCoberturaMitad * H) {
-        flags |= 2;
+        marcas |= kCamaraMuyPequena;
       } else if (w < kCoberturaBaja * W && h < kCoberturaBaja * H) {
-        flags |= 1;
+        marcas |= kCamaraDesajuste;
       }
     }
   }
@@ -72,25 +74,21 @@ uint32_t comprueba_camara(float ext[4], const float area[4]) {
     xmax = std::fmax(xmax, ax1);
     ymax = std::fmax(ymax, ay1);
   }
-  return flags;
+  return marcas;
 }
 
 Fin lee_camara(EstadoAjuste& e) {
   const ArgumentosAjuste& a = e.argumentos;
   DatosCamara& dc = e.camara;
   if (a.camara != nullptr) {
-    if (log_detalle(e, kLogFicheros)) {
-      log_texto(e, "\nLeyendo el fichero de cámara ");
-      log_texto16(e, a.camara);
-      log_texto(e, "\n");
-    }
+    log_lectura(e, "\nLeyendo el fichero de cámara ", a.camara);
     int32_t r = lee_ficheroint_bfpp(a.camara, a.tipo_camara, &dc.camara, 1, 0, e.texto_lector, e.idioma);
     bool ok = registra(e, dc.camara.area);
     if (!ok) dc.camara.area = nullptr;
     for (float*& t : dc.camara.terminos)
       if (!registra(e, t)) ok = false, t = nullptr;
     if (!ok) return Fin::kMemoria;
-    Fin f = resultado_lector(e, r, 43, 44, a.camara, kAjusteCamara);
+    Fin f = resultado_lector(e, r, kMensajeErrorCamara, kMensajeTipoCamara, a.camara, kAjusteCamara);
     if (f != Fin::kSigue) return f;
 
     // Extents of the measurements of the active photographs (all of them when
@@ -102,7 +100,7 @@ Fin lee_camara(EstadoAjuste& e) {
         if (pasada == 0 && !foto.activo) continue;
         for (uint32_t j = 0; j < foto.n_observaciones; ++j) {
           const ObservacionImagen& o = foto.observaciones[j];
-          if (o.tipo != 3) continue;
+          if (o.tipo != kObservacionXY) continue;
           float x = static_cast<float>(o.x), y = static_cast<float>(o.y);
           ext[0] = std::fmin(ext[0], x);
           ext[1] = std::fmax(ext[1], x);
@@ -111,27 +109,27 @@ Fin lee_camara(EstadoAjuste& e) {
         }
       }
     }
-    uint32_t flags = 0;
+    uint32_t marcas = 0;
     if ((dc.camara.marcas & kCamaraArea) && dc.camara.area != nullptr) {
       float area[4] = {NAN, NAN, NAN, NAN};
       for (const EntradaAreaCamara* p = dc.camara.area; p->clave != 0; ++p)
         if (p->clave >= 1 && p->clave <= 4) area[p->clave - 1] = p->valor;
-      flags = comprueba_camara(ext, area);
+      marcas = comprueba_camara(ext, area);
     }
     std::memcpy(dc.area, ext, sizeof(ext));
-    e.registro.palabras[0] = flags;
-    if (flags & 8) {
+    e.registro.palabras[0] = marcas;
+    if (marcas & kCamaraFatal) {
       auto t = mensaje_nuevo(e);
-      t.agrega(e.mensajes[4]);
-      if (flags & 2) {
-        t.agrega(e.mensajes[5]);
-      } else if (flags & 4) {
-        t.agrega(e.mensajes[6]);
+      t.agrega(e.mensajes[kMensajeCamaraNoCorresponde]);
+      if (marcas & kCamaraMuyPequena) {
+        t.agrega(e.mensajes[kMensajeAreaMuyPequena]);
+      } else if (marcas & kCamaraMuyGrande) {
+        t.agrega(e.mensajes[kMensajeAreaMuyGrande]);
       }
-      t.agrega(e.mensajes[7]);
+      t.agrega(e.mensajes[kMensajeConfusionUnidades]);
       return error_datos(e, kAjusteCamaraNoEncaja);
     }
-    if (flags >= 2) dc.camara.marcas &= ~kCamaraTerminos;  // the distortion terms are not applied
+    if (marcas & ~kCamaraDesajuste) dc.camara.marcas &= ~kCamaraTerminos;  // the distortion terms are not applied
 
     for (uint32_t i = 0; i < e.fotogramas.n_fotos; ++i) {
       medida_a_fotocoord_Foto(&e.fotogramas.fotos[i], &dc.camara);

@@ -15,6 +15,10 @@ namespace {
 constexpr uint8_t kParesPatbFoto = 1u << 4;
 constexpr uint8_t kImasterImc = 1u << 3;
 
+constexpr const char16_t* kSinFotogramas[3] = {u"el fichero no contiene ningún fotograma",
+                                                u"the file holds no photographs",
+                                                u"il file non contiene nessun fotogramma"};
+
 }  // namespace
 
 Fin lee_fotogramas(EstadoAjuste& e) {
@@ -47,8 +51,10 @@ Fin lee_fotogramas(EstadoAjuste& e) {
   if (!registra_celda(e, reinterpret_cast<void**>(&d.factores))) ok = false;
   if (!ok) return Fin::kMemoria;
 
-  Fin f = resultado_lector(e, r, 41, 42, a.fotogramas, kAjusteFotogramas);
+  Fin f = resultado_lector(e, r, kMensajeErrorFotogramas, kMensajeTipoFotogramas, a.fotogramas, kAjusteFotogramas);
   if (f != Fin::kSigue) return f;
+  // An empty, comment-only or BOM-only file: say so, rather than failing later on its absent measurements.
+  if (d.n_fotos == 0) return error_fichero_vacio(e, kMensajeErrorFotogramas, a.fotogramas, kSinFotogramas, kAjusteFotogramas);
 
   for (uint32_t i = 0; i < d.n_fotos; ++i) d.fotos[i].nombre.resolve(d.pool_fotos);
   if (d.factores != nullptr) {
@@ -65,11 +71,7 @@ Fin lee_fotogramas(EstadoAjuste& e) {
   const char* rep = nullptr;
   if (busca_nombre_repetido(&rep, d.fotos, sizeof(Fotograma), d.n_fotos) != 0) return Fin::kMemoria;
   if (rep != nullptr) {
-    auto t = mensaje_nuevo(e);
-    t.agrega(e.mensajes[2]);
-    agrega_nombre(t, rep);
-    t.agrega(e.mensajes[3]);
-    return error_datos(e, kAjusteFotogramas);
+    return error_nombre(e, kMensajeElFotograma, rep, kMensajeRepetido, kAjusteFotogramas);
   }
 
   // Observation index: prefix sums and the point of every observation.
@@ -96,11 +98,11 @@ Fin lee_fotogramas(EstadoAjuste& e) {
       if (ultima[p] == i) {
         bv_free(ultima);
         auto t = mensaje_nuevo(e);
-        t.agrega(e.mensajes[34]);
+        t.agrega(e.mensajes[kMensajeEnElFotograma]);
         agrega_nombre(t, foto.nombre.nombre);
-        t.agrega(e.mensajes[35]);
+        t.agrega(e.mensajes[kMensajeElPuntoDelFotograma]);
         agrega_nombre(t, d.pool_puntos + d.offsets_puntos[p]);
-        t.agrega(e.mensajes[3]);
+        t.agrega(e.mensajes[kMensajeRepetido]);
         return error_datos(e, kAjusteFotogramas);
       }
       ultima[p] = i;

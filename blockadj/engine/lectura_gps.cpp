@@ -3,10 +3,12 @@
 #include "BVcrt.h"
 #include "coincidencia_nombres.h"
 #include "lectura.h"
+#include "partes_ruta.h"
 
 namespace blockadj {
 
 namespace {
+constexpr const char16_t* kElConjunto[3] = {u"El conjunto de GPS/INS ", u"The GPS/INS set ", u"L'insieme di GPS/INS "};
 constexpr const char16_t* kCuentasIncoherentes[3] = {
     u"las observaciones de los conjuntos no suman las del fichero",
     u"the observations of the sets do not add up to those of the file",
@@ -48,11 +50,7 @@ Fin lee_gps(EstadoAjuste& e) {
   const ArgumentosAjuste& a = e.argumentos;
   DatosGPS& d = e.gps_ins;
   if (a.gps == nullptr) return Fin::kSigue;
-  if (log_detalle(e, kLogFicheros)) {
-    log_texto(e, "Leyendo el fichero de GPS/INS ");
-    log_texto16(e, a.gps);
-    log_texto(e, "\n");
-  }
+  log_lectura(e, "Leyendo el fichero de GPS/INS ", a.gps);
   // The decimals are asked for whenever the copy is wanted: the copy follows the
   // format found, which may differ from the one given.
   bool copia = (a.copias_marcadas & kCopiaGpn) != 0;
@@ -70,7 +68,7 @@ Fin lee_gps(EstadoAjuste& e) {
   if (!ok) d.tabla.datos = nullptr;
   ok = registra(e, d.pool) && ok;
   if (!ok) return Fin::kMemoria;
-  Fin f = resultado_lector(e, r, 49, 50, a.gps, kAjusteGPS);
+  Fin f = resultado_lector(e, r, kMensajeErrorGps, kMensajeTipoGps, a.gps, kAjusteGPS);
   if (f != Fin::kSigue) return f;
   GrupoNAV* g = d.grupos.datos;
   ObservacionGPS* o = d.observaciones.datos;
@@ -81,19 +79,18 @@ Fin lee_gps(EstadoAjuste& e) {
   for (uint32_t i = 0; i < d.grupos.n; ++i) suma += g[i].n_observaciones;
   if (suma != d.observaciones.n || d.tabla.n != d.grupos.n) {
     auto t = mensaje_nuevo(e);
-    t.agrega(e.mensajes[49]).agrega(kCuentasIncoherentes[e.idioma]);
+    t.agrega(e.mensajes[kMensajeErrorGps]).agrega(kCuentasIncoherentes[e.idioma]);
     return error_datos(e, kAjusteGPS);
   }
 
   if (e.formatos.gps != kFormatoMarcado && copia) {
     if (log_detalle(e, kLogFicheros))
       log_texto(e, "Transformando el ficherode GPS/INS a un fichero de Belvane marcado, con extensión gpn\n");
-    char16_t* ruta = ruta_copia(a.gps, u".gpn");
-    if (ruta == nullptr) return Fin::kMemoria;
-    int32_t w = escribe_gpm(ruta, g, d.grupos.n, o, d.observaciones.n, d.precisiones.datos, decimales2, 2,
-                            s.gps_planimetrico, s.gps_altimetrico, s.ins_omega_phi, s.ins_kappa);
-    bv_free(ruta);
-    if (Fin fc = resultado_copia(e, w, kAjusteGPS); fc != Fin::kSigue) return fc;
+    Fin fc = escribe_copia(e, a.gps, u".gpn", kAjusteGPS, [&](const char16_t* copia) {
+      return escribe_gpm(copia, g, d.grupos.n, o, d.observaciones.n, d.precisiones.datos, decimales2, 2,
+          s.gps_planimetrico, s.gps_altimetrico, s.ins_omega_phi, s.ins_kappa);
+    });
+    if (fc != Fin::kSigue) return fc;
   }
 
   float* tabla = d.precisiones.datos;
@@ -104,13 +101,19 @@ Fin lee_gps(EstadoAjuste& e) {
   }
 
   const char* rep = nullptr;
-  if (busca_nombre_repetido(&rep, o, sizeof(ObservacionGPS), d.observaciones.n) != 0) return Fin::kMemoria;
+  // Two sets of one name would be one set to every later step that finds a set by its name.
+  if (!primer_repetido(g, d.grupos.n, [](const GrupoNAV&) { return true; }, &rep)) return Fin::kMemoria;
   if (rep != nullptr) {
     auto t = mensaje_nuevo(e);
-    t.agrega(e.mensajes[12]);
+    t.agrega(e.mensajes[kMensajeErrorGps]).agrega(bvruta::nombre_de_fichero(a.gps)).agrega(u": ");
+    t.agrega(kElConjunto[e.idioma]);
     agrega_nombre(t, rep);
-    t.agrega(e.mensajes[3]);
+    t.agrega(e.mensajes[kMensajeRepetido]);
     return error_datos(e, kAjusteGPS);
+  }
+  if (busca_nombre_repetido(&rep, o, sizeof(ObservacionGPS), d.observaciones.n) != 0) return Fin::kMemoria;
+  if (rep != nullptr) {
+    return error_nombre(e, kMensajeElCentroGps, rep, kMensajeRepetido, kAjusteGPS);
   }
 
   EntradaGrupoNAV* gt = d.tabla.datos;

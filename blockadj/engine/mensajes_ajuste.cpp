@@ -176,6 +176,12 @@ constexpr const char16_t* kNoDisponible[3] = {
     u"I file sono stati letti e controllati. La compensazione del blocco non è ancora disponibile in questa versione",
 };
 
+constexpr const char16_t* kEnCurso[3] = {
+    u"ya hay un ajuste de bloque en curso",
+    u"a block adjustment is already running",
+    u"è già in corso una compensazione del blocco",
+};
+
 int idioma_de(int idioma) { return (idioma == 1 || idioma == 2) ? idioma : 0; }
 
 }  // namespace
@@ -188,5 +194,7 @@ const char16_t* mensaje(int idioma, int n) {
 const char16_t* const* tabla_mensajes(int idioma) { return kMensajes[idioma_de(idioma)]; }
 
 const char16_t* mensaje_no_disponible(int idioma) { return kNoDisponible[idioma_de(idioma)]; }
+
+const char16_t* mensaje_en_curso(int idioma) { return kEnCurso[idioma_de(idioma)]; }
 
 }  // namespace blockadj

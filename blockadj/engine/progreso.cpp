@@ -45,7 +45,7 @@ int32_t comprueba_cancelacion() {
 
 const char16_t* texto_paso(int idioma, uint32_t fase) {
   thread_local char16_t buffer[64];
-  bvtexto::TextoAcotado(buffer, 64).agrega(mensaje(idioma, 22)).agrega_numero(fase);
+  bvtexto::TextoAcotado(buffer, 64).agrega(mensaje(idioma, kMensajePasoDelAjuste)).agrega_numero(fase);
   return buffer;
 }
 

@@ -4,6 +4,8 @@
 #include "ejecucion.h"
 #include "huellas/huellas.h"
 #include "mensajes_ajuste.h"
+#include "resultados/conjunto_resultados.h"
+#include "resultados/graficos.h"
 #include "salidas.h"
 
 namespace blockadj {
@@ -22,6 +24,7 @@ void vacia_log(EstadoAjuste& e) {
 void grafico_de_salida(EstadoAjuste& e) {
   if (log_detalle(e, kLogFicheros)) log_texto(e, "Creando el fichero de gráfico...\n");
   prepara_grafico_de_salida(e);
+  escribe_grafico_salida(e);
   if (e.log != nullptr) log_texto(e, "Terminado de generar el gráfico\n");
 }
 
@@ -53,11 +56,13 @@ int32_t termina(EstadoAjuste& e, Fin fin) {
       break;
     case Fin::kMemoria:
       if (texto_mensaje(e) != nullptr) {
-        if (texto_mensaje(e)[0] == 0) {
-          pon_mensaje(e, 28);
+        // The placeholder of a run under way is no message of its own: the
+        // out-of-memory text replaces it rather than standing in front of it.
+        if (texto_mensaje(e)[0] == 0 || mensaje_provisional(e)) {
+          pon_mensaje(e, kMensajeSinMemoria);
         } else {
           // m 28 + "\n\n" + the text already there, built at once so that a full buffer cuts the tail.
-          std::u16string_view m28 = mensaje(e.idioma, 28);
+          std::u16string_view m28 = mensaje(e.idioma, kMensajeSinMemoria);
           char16_t prefijo[128];
           size_t n = 0;
           for (char16_t u : m28)
@@ -78,7 +83,7 @@ int32_t termina(EstadoAjuste& e, Fin fin) {
     case Fin::kDesconocido:
     case Fin::kSigue:
     default:
-      pon_mensaje(e, 29);
+      pon_mensaje(e, kMensajeErrorDesconocido);
       log_texto(e, "\nPrograma 'blockadj' abortado por un error desconocido\n");
       e.estado = kAjusteDesconocido;
       break;
@@ -88,23 +93,26 @@ int32_t termina(EstadoAjuste& e, Fin fin) {
 }
 
 int32_t termina_bien(EstadoAjuste& e) {
-  // The result set's hand-over to a list of the host's joins here with its writer.
+  // The result set moves to a list of the host's; what it does not take goes with the run's list.
+  entrega_conjunto_resultados(e);
   free_plist(e.memoria);
   e.memoria = kListaNinguna;
   suelta_textos_lectores(e);
-  bool limpio = true;
-  for (int w = 3; w <= 35; ++w)
-    if (e.registro.palabras[w] != 0) limpio = false;
-  if (limpio) {
-    pon_mensaje(e, 27);
-    e.estado = kAjusteBien;
-  } else {
-    pon_mensaje(e, 32);
-    e.estado = kAjusteConErroresSalida;
-  }
   if (e.log != nullptr) {
     log_texto(e, "\nCálculo terminado.\nPrograma 'blockadj' terminado correctamente\n");
     vacia_log(e);
+  }
+  bool limpio = true;
+  for (int w = 3; w <= 35; ++w)
+    if (e.registro.palabras[w] != 0) limpio = false;
+  // A log that could not be written is an output that failed: never a clean end.
+  if (e.log != nullptr && e.log->estado != kFlujoBien) limpio = false;
+  if (limpio) {
+    pon_mensaje(e, kMensajeCalculoTerminado);
+    e.estado = kAjusteBien;
+  } else {
+    pon_mensaje(e, kMensajeErrorEscrituraSalida);
+    e.estado = kAjusteConErroresSalida;
   }
   return e.estado;
 }

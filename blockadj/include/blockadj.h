@@ -19,7 +19,7 @@ enum ResultadoAjuste : int32_t {
   kAjusteBien = 0,                  // every result file written (message 27)
   kAjusteAbortado = -1,             // user abort: buffer[0..1] = 0, stage name from unit 2
   kAjusteSinMemoria = -2,           // memory exhausted or an input file too big (message 28 + ...)
-  kAjusteDesconocido = -10,         // unknown error (message 29), also a second call during a run (message 0)
+  kAjusteDesconocido = -10,         // unknown error (message 29), also a second call during a run (its own text)
   kAjusteSinCentros = 1,            // no projection centre matches a photograph (message 13)
   kAjusteFotogramas = 2,            // photographs file
   kAjusteCamara = 3,                // camera file
@@ -58,13 +58,15 @@ struct OpcionesNiveles {
 static_assert(sizeof(OpcionesNiveles) == 9);
 
 // Estimator settings (argument 28): u8 type, then four 48-byte groups (photo,
-// control, GPS, INS) whose fields belong to the robust estimator.
-struct OpcionesEstimador {
+// control, GPS, INS) whose fields belong to the robust estimator. The groups
+// hold function pointers (the set-up writes them into the run's copy): the
+// record is 8-byte aligned so that every group is.
+struct alignas(8) OpcionesEstimador {
   uint8_t tipo;  // 0 = least squares
   uint8_t reservado[7];
   uint8_t grupos[4][48];
 };
-static_assert(sizeof(OpcionesEstimador) == 200);
+static_assert(sizeof(OpcionesEstimador) == 200 && offsetof(OpcionesEstimador, grupos) == 8);
 
 // Self-calibration options (argument 31). 32 bytes: the fields take 28, and a
 // reserved tail of 4 lets the camera's 28-byte description be copied from
@@ -173,3 +175,11 @@ BV_EXPORT int32_t mainabsoluta(
     Sistema* sistema, int32_t unidad_angular, OpcionesSalida* salida, FuncionNiveles funcion_niveles,
     const float* limites_niveles, int32_t orientaciones_epocas, int32_t residuos_epocas,
     ConjuntoResultados* resultados, char16_t* mensaje, int32_t idioma);
+
+// What the host lists after a run: a copy of the last run's record
+// (word 3 + k the outcome of result file k: 0 written, 1 to 4 open codes,
+// 5 and up write errors) and, in `base` (capacity in UTF-16 units), the
+// folder and stem the result files are named from. Returns 1 when that run
+// reached its result-file stage (the files were written or tried), else 0.
+// Valid until the next run starts.
+BV_EXPORT int32_t ficheros_ultima_ejecucion(RegistroEjecucion* registro, char16_t* base, uint32_t capacidad);

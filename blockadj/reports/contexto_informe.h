@@ -51,6 +51,7 @@ struct ContextoInforme {
   const Camara* camara_incremento = nullptr; // the self-calibration's distortion model, when it has terms
   const Sistema* sistema_en_uso = nullptr;   // the system the results are in (null: the job's)
   const char16_t* ruta_camara_incremento = nullptr;  // full path of the run's stem + "_dif.int" (self-calibration)
+  const Camara* camara_final = nullptr;      // the final camera (with self-calibration, or the input camera)
 };
 
 // The angle writer of the frames: sexagesimal for degrees, none otherwise.

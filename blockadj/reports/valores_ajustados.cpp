@@ -20,21 +20,7 @@ void decimales(FlujoSalida* s, uint32_t d) {
   s->decimales = d;
 }
 
-// Shortest text that reads back as the same double.
-void exacto(FlujoSalida* s, double v) {
-  char b[64];
-  auto r = std::to_chars(b, b + sizeof(b) - 1, v);
-  *r.ptr = 0;
-  towrite8_string(s, b);
-}
 
-// Shortest text that reads back as the same float.
-void exacto_float(FlujoSalida* s, float v) {
-  char b[64];
-  auto r = std::to_chars(b, b + sizeof(b) - 1, v);
-  *r.ptr = 0;
-  towrite8_string(s, b);
-}
 
 void tres_alineados(FlujoSalida* s, const double v[3], double factor) {
   for (int k = 0; k < 3; ++k) {
@@ -46,7 +32,7 @@ void tres_alineados(FlujoSalida* s, const double v[3], double factor) {
 void tres_exactos(FlujoSalida* s, const double v[3], double factor) {
   for (int k = 0; k < 3; ++k) {
     towrite8_string(s, " ");
-    exacto(s, v[k] * factor);
+    towrite8_double_exact(s, v[k] * factor);
   }
 }
 
@@ -142,7 +128,7 @@ void escribe_valores_ajustados(FlujoSalida* s, const ContextoInforme& c) {
   // sigma0 itself, under the key the approximate-values reader reads (a run
   // in mode 3 takes it as its starting sigma0).
   towrite8_string(s, "\n       sigma ");
-  exacto_float(s, v.sigma0_final);
+  towrite8_float_exact(s, v.sigma0_final);
   towrite8_string(s, "\n");
   if (c.ruta_camara_incremento != nullptr && v.sin_referencia_camara == 0) {
     towrite8_string(s, "       camara ");

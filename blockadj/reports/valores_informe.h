@@ -119,6 +119,7 @@ struct ValoresInforme {
   uint32_t n_observaciones = 0;  // image observations of the adjustment
   uint32_t n_parametros = 0;
   uint32_t n_componentes = 0;  // observation components of the adjustment (every kind), for the redundancy
+  float sigma0_relativa = 0;   // sigma0 over the a-priori photo-coordinate sigma in photo units
   // In the order of SigmasApriori (INS in radians).
   float desviaciones_posteriori[7] = {0, 0, 0, 0, 0, 0, 0};
   // Photo coordinates, control planimetry, GPS planimetry, INS omega/phi.

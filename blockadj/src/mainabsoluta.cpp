@@ -3,6 +3,7 @@
 #include <atomic>
 #include <new>
 
+#include "BVcrt.h"
 #include "blockadj.h"
 #include "buffer_mensaje.h"
 #include "ejecucion.h"
@@ -10,14 +11,19 @@
 
 namespace {
 
-// Set while a run is under way: the pump dispatches host messages, and a
-// second run started from one of them would overwrite the running one's state.
-std::atomic<bool> g_en_curso{false};
-std::atomic<const char16_t*> g_buffer_en_curso{nullptr};
+// The buffer of the run under way, null when none is: taking the guard and
+// recording the caller's buffer are one step, so that a second call (from a
+// message the pump dispatches, or from another thread) always knows whose
+// buffer it must not touch. A second run would overwrite the running one's state.
+std::atomic<char16_t*> g_buffer_en_curso{nullptr};
+
+int32_t rechaza_con(char16_t* mensaje, const char16_t* texto) {
+  if (mensaje != nullptr) bvtexto::TextoAcotado(mensaje, kCapacidadMensaje).agrega(texto);
+  return kAjusteDesconocido;
+}
 
 int32_t rechaza(char16_t* mensaje, int32_t idioma) {
-  if (mensaje != nullptr) bvtexto::TextoAcotado(mensaje, kCapacidadMensaje).agrega(blockadj::mensaje(idioma, 0));
-  return kAjusteDesconocido;
+  return rechaza_con(mensaje, blockadj::mensaje(idioma, blockadj::kMensajeErrorInterno));
 }
 
 }  // namespace
@@ -35,13 +41,12 @@ BV_EXPORT int32_t mainabsoluta(
     int32_t orientaciones_epocas, int32_t residuos_epocas, ConjuntoResultados* resultados, char16_t* mensaje,
     int32_t idioma) {
   if (mensaje == nullptr) return kAjusteDesconocido;
-  bool libre = false;
-  if (!g_en_curso.compare_exchange_strong(libre, true)) {
+  char16_t* libre = nullptr;
+  if (!g_buffer_en_curso.compare_exchange_strong(libre, mensaje)) {
     // The running run's buffer keeps its text: only another buffer is written.
-    if (mensaje != g_buffer_en_curso.load()) return rechaza(mensaje, idioma);
+    if (mensaje != libre) return rechaza_con(mensaje, blockadj::mensaje_en_curso(idioma));
     return kAjusteDesconocido;
   }
-  g_buffer_en_curso.store(mensaje);
   int32_t r = kAjusteDesconocido;
   bool modos_validos = (modo == 0 || modo == 2 || modo == 3 || modo == 4) && unidad_angular >= 0 && unidad_angular <= 2;
   if (fotogramas == nullptr || aproximados == nullptr || sigmas == nullptr || pesos_ligados == nullptr ||
@@ -67,6 +72,15 @@ BV_EXPORT int32_t mainabsoluta(
     }
   }
   g_buffer_en_curso.store(nullptr);
-  g_en_curso.store(false);
   return r;
+}
+
+BV_EXPORT int32_t ficheros_ultima_ejecucion(RegistroEjecucion* registro, char16_t* base, uint32_t capacidad) {
+  const blockadj::EstadoAjuste& e = blockadj::estado_modulo();
+  if (registro != nullptr) *registro = e.registro;
+  if (base != nullptr && capacidad > 0) {
+    int truncado = 0;
+    strbuild16(base, capacidad, &truncado, e.base_resultados, nullptr);
+  }
+  return e.etapa_resultados != 0 ? 1 : 0;
 }

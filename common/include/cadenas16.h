@@ -22,7 +22,7 @@ void antepone_dos_cadenas16(const char16_t* a, const char16_t* b, char16_t* text
 // unsigned 16-bit values); 0 when equal. "ab" against "abc" gives -99.
 int32_t compara_cadena16(const char16_t* a, const char16_t* b);
 
-// Units before the terminator.
+// Units before the terminator (BVcrt's strlen16; 0 for null).
 uint64_t longitud_cadena16(const char16_t* s);
 
 // Copies origen with its terminator into destino (cut to fit); returns the

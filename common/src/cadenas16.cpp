@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "BVcrt.h"
+
 namespace {
 
 bool es_alta(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
@@ -18,11 +20,7 @@ size_t corte(const char16_t* s, size_t n, size_t cabe) {
 
 extern "C" {
 
-uint64_t longitud_cadena16(const char16_t* s) {
-  uint64_t n = 0;
-  while (s[n] != 0) ++n;
-  return n;
-}
+uint64_t longitud_cadena16(const char16_t* s) { return strlen16(s); }
 
 void antepone_cadena16(const char16_t* prefijo, char16_t* texto, size_t capacidad) {
   if (capacidad == 0) return;

@@ -4,23 +4,13 @@
 #include "mensajes_fichero.h"
 
 #include "BVcrt.h"
-
-namespace {
-
-const char16_t* nombre_de_ruta(const char16_t* ruta) {
-  const char16_t* nombre = ruta;
-  for (const char16_t* p = ruta; *p; ++p)
-    if (*p == u'\\' || *p == u'/') nombre = p + 1;
-  return nombre;
-}
-
-}  // namespace
+#include "partes_ruta.h"
 
 extern "C" {
 
 void mensaje_fichero_grande(char16_t* buffer, size_t capacidad, const char16_t* tipo, const char16_t* ruta,
                             const char16_t* tipo2, int idioma) {
-  const char16_t* nombre = nombre_de_ruta(ruta);
+  const char16_t* nombre = ruta + bvruta::partes_ruta(ruta).nombre;
   switch (idioma) {
     case 1:
       strbuild16(buffer, capacidad, nullptr, u"The ", tipo, u" file: '", nombre, u"' is too big. Is it surely a ",

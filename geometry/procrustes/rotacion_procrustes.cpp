@@ -8,17 +8,22 @@
 #include <cmath>
 #include <cstddef>
 
-extern "C" void dsyev_(const char* jobz, const char* uplo, const int* n, double* a, const int* lda, double* w,
-                       double* work, const int* lwork, int* info, std::size_t, std::size_t);
+#include "BVmatrices.h"
 
 namespace bv2d3d {
 
-bool rotacion_procrustes(const double C[9], double R[9]) {
+namespace {
+void identidad(double R[9]) {
+  for (int i = 0; i < 9; ++i) R[i] = (i % 4 == 0) ? 1.0 : 0.0;
+}
+}  // namespace
+
+ResultadoProcrustes rotacion_procrustes(const double C[9], double R[9]) {
   // S_ab = sum p_a q_b = C_ba.
   const double Sxx = C[0], Syx = C[1], Szx = C[2];
   const double Sxy = C[3], Syy = C[4], Szy = C[5];
   const double Sxz = C[6], Syz = C[7], Szz = C[8];
-  // Column-major 4x4 (symmetric, so the layout is the same either way).
+  // Symmetric 4x4, so row- and column-major are the same.
   double A[16] = {Sxx + Syy + Szz, Syz - Szy,        Szx - Sxz,        Sxy - Syx,
                   Syz - Szy,       Sxx - Syy - Szz,  Sxy + Syx,        Szx + Sxz,
                   Szx - Sxz,       Sxy + Syx,        -Sxx + Syy - Szz, Syz + Szy,
@@ -34,22 +39,16 @@ bool rotacion_procrustes(const double C[9], double R[9]) {
   // Nothing to rotate (all points at their centroid) or no numbers at all:
   // the identity, and the caller's refinement shows the rest.
   if (!finito || !(escala > 0)) {
-    for (int i = 0; i < 9; ++i) R[i] = (i % 4 == 0) ? 1.0 : 0.0;
-    return false;
+    identidad(R);
+    return ResultadoProcrustes::kSinDatos;
   }
   for (double& v : A) v /= escala;
-  const char jobz = 'V', uplo = 'U';
-  const int n = 4, lda = 4;
   double w[4];
-  double work[64];
-  const int lwork = 64;
-  int info = 0;
-  dsyev_(&jobz, &uplo, &n, A, &lda, w, work, &lwork, &info, 1, 1);
-  if (info != 0) {
-    for (int i = 0; i < 9; ++i) R[i] = (i % 4 == 0) ? 1.0 : 0.0;
-    return false;
+  if (BVautovectores_sim_dbl(A, 4, w) != kBVMatricesHecho) {
+    identidad(R);
+    return ResultadoProcrustes::kFalloCalculo;
   }
-  // Eigenvalues ascending: the last column belongs to the largest.
+  // Eigenvalues ascending: the last row of eigenvectors belongs to the largest.
   double q0 = A[12], qx = A[13], qy = A[14], qz = A[15];
   const double nq = std::sqrt(q0 * q0 + qx * qx + qy * qy + qz * qz);
   q0 /= nq;
@@ -65,7 +64,7 @@ bool rotacion_procrustes(const double C[9], double R[9]) {
   R[6] = 2 * (qx * qz - q0 * qy);
   R[7] = 2 * (qy * qz + q0 * qx);
   R[8] = q0 * q0 - qx * qx - qy * qy + qz * qz;
-  return true;
+  return ResultadoProcrustes::kRotacion;
 }
 
 }  // namespace bv2d3d

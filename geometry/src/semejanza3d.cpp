@@ -160,32 +160,38 @@ int32_t estima(T* const* ptrs, uint32_t n, Rec* out, uint32_t linear_start, uint
   };
 
   // Closed-form best-fit rotation: exact for any tilt and for coplanar sets,
-  // where the linear estimate C N^-1 has no inverse to take.
+  // where the linear estimate C N^-1 has no inverse to take. False when its
+  // eigenproblem failed (then R is not written).
   auto inicio_cerrado = [&](T R[9]) {
     double Rd[9];
-    bv2d3d::rotacion_procrustes(C, Rd);
+    if (bv2d3d::rotacion_procrustes(C, Rd) == bv2d3d::ResultadoProcrustes::kFalloCalculo) return false;
     for (int k = 0; k < 9; ++k) R[k] = T(Rd[k]);
+    return true;
   };
-
-  T R[9];
-  const bool lineal = linear_start != 0 && n >= kParesInicioLineal;
-  if (lineal) {
-    inicio_cerrado(R);
-  } else {
-    // Rotation about the vertical from the planimetric sums.
+  // Rotation about the vertical from the planimetric sums.
+  auto inicio_vertical = [&](T R[9]) {
     const double a = C[0] + C[4], b = C[3] - C[1];
     const double h = std::sqrt(a * a + b * b);
     const T c = T(a / h), sn = T(b / h);
     const T Rv[9] = {c, -sn, 0, sn, c, 0, 0, 0, 1};
     for (int k = 0; k < 9; ++k) R[k] = Rv[k];
-  }
+  };
+
+  T R[9];
+  bool lineal = linear_start != 0 && n >= kParesInicioLineal;
+  // Should the closed form ever fail, the vertical start stands in for it.
+  if (lineal && !inicio_cerrado(R)) lineal = false;
+  if (!lineal) inicio_vertical(R);
   Refinado ref = refina(R, n, par);
   if (!lineal && !(ref.finito && ref.convergido && ref.maximo)) {
     // The vertical start is only good for moderate tilts: beyond them the
     // four steps end on a saddle or do not converge. Start again from the
-    // closed-form rotation.
-    inicio_cerrado(R);
-    ref = refina(R, n, par);
+    // closed-form rotation, unless it failed: then the vertical result stays.
+    T Rc[9];
+    if (inicio_cerrado(Rc)) {
+      for (int k = 0; k < 9; ++k) R[k] = Rc[k];
+      ref = refina(R, n, par);
+    }
   }
   libera(trabajo);
 

@@ -121,6 +121,30 @@ HWND registra_ventana(std::shared_ptr<Ventana> v) {
   return reinterpret_cast<HWND>(id);
 }
 
+std::vector<std::shared_ptr<Ventana>> ventanas_de(const Cola& cola) {
+  std::vector<std::shared_ptr<Ventana>> r;
+  for (auto& [id, v] : registro().ventanas)
+    if (v->dueno.get() == &cola) r.push_back(v);
+  return r;
+}
+
+namespace {
+std::atomic<uint64_t> posicion_puntero{0};
+}
+
+POINT ultima_posicion() {
+  const uint64_t p = posicion_puntero.load(std::memory_order_relaxed);
+  return POINT{int32_t(uint32_t(p >> 32)), int32_t(uint32_t(p))};
+}
+
+void anota_posicion(POINT p) {
+  posicion_puntero.store((uint64_t(uint32_t(p.x)) << 32) | uint32_t(p.y), std::memory_order_relaxed);
+}
+
+MSG mensaje_de(HWND hwnd, UINT mensaje, WPARAM wParam, LPARAM lParam) {
+  return MSG{hwnd, mensaje, wParam, lParam, milisegundos(), ultima_posicion()};
+}
+
 void borra_ventana(HWND hwnd) { registro().ventanas.erase(reinterpret_cast<uintptr_t>(hwnd)); }
 
 DWORD milisegundos() {

@@ -8,6 +8,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "bv_ventanas.h"
 
@@ -50,6 +52,14 @@ struct Cola {
   bool cerrada = false;                    // the thread has ended
   std::atomic<bool> escape_pendiente{false};
   int fd = -1;                             // eventfd that wakes the owner; -1: none (polls instead)
+  // Input state of the thread's windows (owner thread only).
+  HWND foco = nullptr;
+  HWND captura = nullptr;
+  HWND bajo_puntero = nullptr;             // window of the last mouse event
+  HCURSOR cursor = nullptr;
+  bool cursor_fijado = false;              // SetCursor was called (else the class cursor)
+  DWORD pos_mensaje = 0;                   // GetMessagePos
+  std::vector<HWND> por_pintar;            // windows with an invalid area, guarded by cerrojo()
 
   Cola();
   ~Cola();
@@ -62,11 +72,33 @@ struct Cola {
   void espera(int limite_ms = -1) const;
 };
 
+struct Clase;
+struct Lienzo;
+
+// A window. The fields after `destruyendo` belong to windows made by
+// CreateWindowExW (classes, styles, geometry, ...); a window of
+// bv_crea_ventana leaves them empty. They are read and written on the owner
+// thread, under cerrojo() when another thread may look (the table, the slots).
 struct Ventana {
   WNDPROC procedimiento = nullptr;
   void* usuario = nullptr;
   std::shared_ptr<Cola> dueno;
   bool destruyendo = false;
+
+  std::shared_ptr<Clase> clase;          // null: a window of bv_crea_ventana
+  HWND propia = nullptr;                 // its own handle
+  DWORD estilo = 0, estilo_ext = 0;
+  UINT_PTR id = 0;                       // control id of a child window
+  HWND padre = nullptr;                  // parent (child windows)
+  HWND dueno_ventana = nullptr;          // owner (top-level windows)
+  std::vector<LONG_PTR> extra;           // window-long slots (cbWndExtra / 8)
+  LONG_PTR datos_usuario = 0;            // GWLP_USERDATA
+  std::u16string texto;
+  RECT rect{};                           // child: in the parent's client area; top-level: client area on screen
+  bool visible = false, activa = true;
+  bool minimizada = false;
+  std::vector<HWND> hijos;               // children in creation order
+  Lienzo* lienzo = nullptr;              // back end (gtk_fondo.cpp); null without a display
 };
 
 std::mutex& cerrojo();
@@ -77,6 +109,13 @@ std::shared_ptr<Cola> cola_propia();
 std::shared_ptr<Cola> busca_cola(DWORD id);
 // With cerrojo() held: the window table.
 std::shared_ptr<Ventana> busca_ventana(HWND hwnd);
+// With cerrojo() held: every window of a thread.
+std::vector<std::shared_ptr<Ventana>> ventanas_de(const Cola& cola);
+// A message stamped with the time and the last known pointer position.
+MSG mensaje_de(HWND hwnd, UINT mensaje, WPARAM wParam, LPARAM lParam);
+// The pointer position last seen by the layer (any thread).
+POINT ultima_posicion();
+void anota_posicion(POINT p);
 HWND registra_ventana(std::shared_ptr<Ventana> v);
 void borra_ventana(HWND hwnd);
 

@@ -3,7 +3,7 @@
 // PostThreadMessageA, PostQuitMessage, PeekMessageA, GetMessageA, DispatchMessageA.
 #include <mutex>
 
-#include "cola_mensajes.h"
+#include "fondo.h"
 #include "ventanas_ajenas_interno.h"
 
 using namespace bvplataforma;
@@ -28,7 +28,7 @@ bool filtro_valido(HWND hwnd) {
 // With the lock held: the Esc notice becomes a queued key-down at this moment.
 void recoge_escape(Cola& cola) {
   if (cola.escape_pendiente.exchange(false))
-    cola.publicados.push_back(MSG{nullptr, WM_KEYDOWN, VK_ESCAPE, kLParamEscape, milisegundos()});
+    cola.publicados.push_back(mensaje_de(nullptr, WM_KEYDOWN, VK_ESCAPE, kLParamEscape));
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ BV_EXPORT BOOL PostMessageA(HWND hwnd, UINT mensaje, WPARAM wParam, LPARAM lPara
       if (!v || v->dueno->cerrada) return FALSE;
       destino = v->dueno;
     }
-    publica(*destino, MSG{hwnd, mensaje, wParam, lParam, milisegundos()});
+    publica(*destino, mensaje_de(hwnd, mensaje, wParam, lParam));
     return TRUE;
   } catch (...) {
     return FALSE;
@@ -94,7 +94,7 @@ BV_EXPORT BOOL PostThreadMessageA(DWORD id_hilo, UINT mensaje, WPARAM wParam, LP
     std::lock_guard<std::mutex> l(cerrojo());
     auto destino = busca_cola(id_hilo);
     if (!destino) return FALSE;
-    publica(*destino, MSG{nullptr, mensaje, wParam, lParam, milisegundos()});
+    publica(*destino, mensaje_de(nullptr, mensaje, wParam, lParam));
     return TRUE;
   } catch (...) {
     return FALSE;
@@ -113,25 +113,37 @@ BV_EXPORT BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT minimo, UINT maximo, UINT 
   if (!msg) return FALSE;
   auto propia = cola_propia();
   if (!propia) return FALSE;
+  // On the window thread the display's events become messages first.
+  if (fondo_en_hilo_interfaz())
+    for (int i = 0; i < 64 && fondo_itera(false); ++i) {
+      std::lock_guard<std::mutex> l(cerrojo());
+      if (!propia->publicados.empty() || !propia->enviados.empty()) break;
+    }
   atiende_enviados(*propia);
   const bool quita = (opciones & PM_REMOVE) != 0;
   try {
     std::lock_guard<std::mutex> l(cerrojo());
     if (!filtro_valido(hwnd)) return FALSE;
     recoge_escape(*propia);
+    bool hay = false;
     for (auto it = propia->publicados.begin(); it != propia->publicados.end(); ++it) {
       if (!pasa_filtro(*it, hwnd, minimo, maximo)) continue;
       *msg = *it;
       if (quita) propia->publicados.erase(it);
-      return TRUE;
+      hay = true;
+      break;
     }
-    if (propia->salir) {
-      *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(static_cast<intptr_t>(propia->codigo_salida)), 0,
-                 milisegundos()};
+    if (!hay && propia->salir) {
+      *msg = mensaje_de(nullptr, WM_QUIT, static_cast<WPARAM>(static_cast<intptr_t>(propia->codigo_salida)), 0);
       if (quita) propia->salir = false;
-      return TRUE;
+      hay = true;
     }
-    if (toma_temporizador(*propia, hwnd, minimo, maximo, quita, msg)) return TRUE;
+    // Painting comes after the posted messages, timers last.
+    if (!hay && ((minimo == 0 && maximo == 0) || (WM_PAINT >= minimo && WM_PAINT <= maximo)))
+      hay = toma_pintura(*propia, hwnd, msg);
+    if (!hay) hay = toma_temporizador(*propia, hwnd, minimo, maximo, quita, msg);
+    if (hay && quita) propia->pos_mensaje = DWORD(MAKELONG(msg->pt.x, msg->pt.y));
+    return hay ? TRUE : FALSE;
   } catch (...) {
   }
   return FALSE;
@@ -153,7 +165,10 @@ BV_EXPORT BOOL GetMessageA(MSG* msg, HWND hwnd, UINT minimo, UINT maximo) {
       limite = ms_hasta_temporizador(*propia);
     }
     // A due timer that the filter rejects must not turn this into a busy loop.
-    propia->espera(limite == 0 ? USER_TIMER_MINIMUM : limite);
+    if (fondo_en_hilo_interfaz())
+      fondo_itera(true);  // the display's loop, woken by the queue's eventfd and timers too
+    else
+      propia->espera(limite == 0 ? USER_TIMER_MINIMUM : limite);
   }
 }
 

@@ -35,7 +35,7 @@ BV_EXPORT BOOL TranslateMessage(const MSG* msg) {
   if (!propia) return FALSE;
   try {
     std::lock_guard<std::mutex> l(cerrojo());
-    publica(*propia, MSG{msg->hwnd, WM_CHAR, c, msg->lParam, msg->time}, /*delante=*/true);
+    publica(*propia, MSG{msg->hwnd, WM_CHAR, c, msg->lParam, msg->time, msg->pt}, /*delante=*/true);
     return TRUE;
   } catch (...) {
     return FALSE;

@@ -14,12 +14,12 @@ bool toma_temporizador(Cola& cola, HWND hwnd, UINT minimo, UINT maximo, bool qui
   Temporizador* elegido = nullptr;
   for (auto& t : cola.temporizadores) {
     if (t.vence > ahora) continue;
-    const MSG candidato{t.hwnd, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.funcion), 0};
+    const MSG candidato{t.hwnd, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.funcion), 0, {0, 0}};
     if (!pasa_filtro(candidato, hwnd, minimo, maximo)) continue;
     if (!elegido || t.vence < elegido->vence) elegido = &t;
   }
   if (!elegido) return false;
-  *msg = MSG{elegido->hwnd, WM_TIMER, elegido->id, reinterpret_cast<LPARAM>(elegido->funcion), milisegundos()};
+  *msg = mensaje_de(elegido->hwnd, WM_TIMER, elegido->id, reinterpret_cast<LPARAM>(elegido->funcion));
   // However late, one WM_TIMER per period: the next one counts from now.
   if (quita) elegido->vence = ahora + std::chrono::milliseconds(elegido->periodo_ms);
   return true;

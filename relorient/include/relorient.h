@@ -147,12 +147,18 @@ static_assert(offsetof(Modelo, n_rechazados) == 88);
 //    0  success
 //    1  fotfot: the final relative-orientation adjustment diverged, or fewer
 //       than 5 common points; ajusmod: photographs not connected (or fewer than
-//       two photographs, or no points); modfot: too few common points
+//       two photographs, or no points); modfot: too few common points; modmod:
+//       the models share nothing, or too few common points. The code is one
+//       for all of them (callers rely on it); iteraciones tells the cause:
+//       kRelCausaNoConectado, kRelCausaPocosComunes, or >= 0 for a diverged
+//       adjustment (the iterations it made), and relorient_mensaje_estado
+//       says it in words
 //    2  fotfot: a point intersects at a vanishing angle (weak geometry)
 //    3  fotfot: fewer good points than the caller's minimum
 //    4  fotfot: too many points behind the cameras
-//    5  invalid input: inconsistent Modelo counts/capacities/pointers, or an
-//       id 0xFFFFFFFF or at or above 2^31 in a photograph
+//    5  invalid input: inconsistent Modelo counts/capacities/pointers, an id
+//       0xFFFFFFFF or at or above 2^31 in a photograph, the same photograph
+//       twice (fotfot's two, or modfot's new one already in the model)
 //   10  adjustment ended on its initial state (no update improved it)
 //   11  ended on its best iterate: the sum of squares at the stop was not
 //       finite and the best iterate was the first update
@@ -171,6 +177,9 @@ static_assert(sizeof(EstadoAjuste) == 24);
 inline constexpr int32_t kRelSinMemoria = -2;
 inline constexpr int32_t kRelExito = 0;
 inline constexpr int32_t kRelDivergencia = 1;  // also "not connected" / "too few points"
+// Causes of code 1, in EstadoAjuste::iteraciones (no adjustment ran for them).
+inline constexpr int32_t kRelCausaNoConectado = -1;   // photographs or models not connected by common points
+inline constexpr int32_t kRelCausaPocosComunes = -2;  // too few common points to orient or join
 inline constexpr int32_t kRelInterseccionDebil = 2;
 inline constexpr int32_t kRelPocosBuenos = 3;
 inline constexpr int32_t kRelDetras = 4;
@@ -183,6 +192,10 @@ inline constexpr int32_t kRelMejorPeor = 13;
 // English text of a status code of relorient ("unknown status code" for any
 // other value). Static text; never null.
 BV_EXPORT const char* relorient_mensaje(int32_t codigo);
+// The same for a whole status record: code 1 says its cause (not connected,
+// too few common points, or diverged); a null record gives the text of an
+// unknown code. Static text; never null.
+BV_EXPORT const char* relorient_mensaje_estado(const EstadoAjuste* estado);
 
 // ---- Exports ------------------------------------------------------------------
 //

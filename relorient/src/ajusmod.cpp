@@ -7,6 +7,7 @@
 #include "ajuste_haces.h"
 #include "ajuste_modelo.h"
 #include "entrada.h"
+#include "estado_llamada.h"
 #include "modelo_haces.h"
 #include "tabla_hash.h"
 #include "unidades.h"
@@ -73,7 +74,7 @@ void ajusta_modelo(EstadoAjuste* estado, Modelo* m, bool escalar) {
   }
   const uint32_t n = m->n_fotos;
   if (n < 2 || m->n_puntos == 0) {  // nothing to adjust against a datum
-    estado->codigo = kRelDivergencia;
+    estado->codigo = codigo_sin_conexion(estado, kRelCausaNoConectado);
     return;
   }
   EscalaUnidades escala;
@@ -134,7 +135,7 @@ void ajusta_modelo(EstadoAjuste* estado, Modelo* m, bool escalar) {
       }
   }
   if (int32_t r = mascaras_datum(con.datos(), n, m->fotos, mascara.datos()); r != 0) {
-    estado->codigo = r;  // 1: the photographs are not connected
+    estado->codigo = r == kRelDivergencia ? codigo_sin_conexion(estado, kRelCausaNoConectado) : r;
     return;
   }
 

@@ -50,6 +50,8 @@ class Arreglo {
   uint32_t capacidad() const { return cap_; }
   T* begin() { return datos_; }
   T* end() { return datos_ + n_; }
+  const T* begin() const { return datos_; }
+  const T* end() const { return datos_ + n_; }
 
  private:
   T* datos_ = nullptr;

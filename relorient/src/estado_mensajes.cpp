@@ -1,6 +1,10 @@
 // The one table of relorient status codes and their texts (codes in relorient.h).
 #include "relorient.h"
 
+namespace {
+constexpr const char* kCodigoDesconocido = "unknown status code";
+}
+
 BV_EXPORT const char* relorient_mensaje(int32_t codigo) {
   switch (codigo) {
     case kRelSinMemoria: return "out of memory";
@@ -14,6 +18,16 @@ BV_EXPORT const char* relorient_mensaje(int32_t codigo) {
     case kRelMejorNoFinito1: return "diverged; first update kept";
     case kRelMejorNoFinito: return "diverged; best earlier update kept";
     case kRelMejorPeor: return "last update worse; best earlier update kept";
-    default: return "unknown status code";
+    default: return kCodigoDesconocido;
+  }
+}
+
+BV_EXPORT const char* relorient_mensaje_estado(const EstadoAjuste* estado) {
+  if (estado == nullptr) return kCodigoDesconocido;
+  if (estado->codigo != kRelDivergencia) return relorient_mensaje(estado->codigo);
+  switch (estado->iteraciones) {
+    case kRelCausaNoConectado: return "not connected by common points";
+    case kRelCausaPocosComunes: return "too few common points";
+    default: return "the adjustment diverged";
   }
 }

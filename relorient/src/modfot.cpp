@@ -12,6 +12,7 @@
 #include "arreglos_modelo.h"
 #include "bv_comun.h"
 #include "entrada.h"
+#include "estado_llamada.h"
 #include "giros_3x3.h"
 #include "listas_modelo.h"
 #include "modelo_haces.h"
@@ -23,6 +24,12 @@
 namespace relorient {
 
 namespace {
+
+// The 2-D approximation corrects the depth only for a scale outside
+// (kEscalaSinAltura, kEscalaCasiUnoMax); its lower bound is prescribed as
+// 0.969, one thousandth above the band that rounds a scale to 1.
+constexpr double kEscalaSinAltura = 0.969;
+
 
 constexpr uint32_t kSinComprobaciones = 0xFFFFFFF7u;  // -9: no per-point checks in the pair orientation
 constexpr float kCalidadComun = 2.0f;
@@ -184,7 +191,7 @@ bool Adicion::desde_puntos(double C[3], double R[9]) {
   Hel2Dg___ptr_dbl(&g, ptr.datos(), p);
   Hel2D___Hel2Dg_dbl(&h, &g);
   double s = h.s;
-  if (s > 0.968 && s < 1.032) s = 1;
+  if (s > kEscalaCasiUnoMin && s < kEscalaCasiUnoMax) s = 1;
   C[0] = h.t[0];
   C[1] = h.t[1];
   double zm;
@@ -221,13 +228,13 @@ int32_t Adicion::desde_foto(double C[3], double R[9]) {
     if (!ptr.agrega(&g->observaciones[e->posicion].x) || !ptr.agrega(&f_->observaciones[k].x)) return kRelSinMemoria;
   }
   // Without observed model points photograph k has no depth to carry over.
-  if (zn == 0 || ptr.size() < 4) return kRelDivergencia;
+  if (zn == 0 || ptr.size() < 4) return codigo_sin_conexion(e_, kRelCausaPocosComunes);
   Hel2Dg hg;
   Hel2D h;
   Hel2Dg___ptr_dbl(&hg, ptr.datos(), ptr.size() / 2);
   Hel2D___Hel2Dg_dbl(&h, &hg);
   double d = fk.Z - zsum / zn;
-  double dz = (h.s > 1.032 || h.s < 0.969) ? (1 / h.s - 1) * d : 0;
+  double dz = (h.s > kEscalaCasiUnoMax || h.s < kEscalaSinAltura) ? (1 / h.s - 1) * d : 0;
   double v[3] = {d * h.t[0], d * h.t[1], dz}, w[3];
   traspuesta_por(fk.R, v, w);
   for (int i = 0; i < 3; ++i) C[i] = (&fk.X)[i] + w[i];
@@ -271,7 +278,7 @@ int32_t Adicion::aproxima(double C[3], double R[9]) {
     if (p >= 3) return desde_puntos(C, R) ? 0 : kRelSinMemoria;
     return desde_foto(C, R);
   }
-  if (p < 2 && m < 5) return kRelDivergencia;
+  if (p < 2 && m < 5) return codigo_sin_conexion(e_, kRelCausaPocosComunes);
   return desde_foto(C, R);
 }
 
@@ -420,7 +427,7 @@ int32_t Adicion::ejecuta() {
   const double c0 = m_->fotos[0].foto->distancia_principal;
   s_ = static_cast<float>(sigma_ / c0);
   s2_ = s_ * s_;
-  w_ = 20000.0f * s2_;
+  w_ = kFactorCalidadMinima * s2_;
 
   if (int32_t r = clasifica(); r != 0) return r;
   double C[3], R[9];
@@ -439,8 +446,7 @@ int32_t Adicion::ejecuta() {
   if (local < 0) return local;
   if (local == 1) {
     ajusta_modelo(e_, m_, false);
-    if (e_->codigo == kRelSinMemoria || e_->codigo == kRelDivergencia || e_->codigo == kRelEntradaInvalida)
-      return e_->codigo;
+    if (restaura_modelos(e_->codigo)) return e_->codigo;
     if (e_->codigo != 0) e_->sigma0 = -e_->sigma0;
   }
   escala.devuelve_estadistica(e_, c0);
@@ -459,18 +465,14 @@ BV_EXPORT void modfot(EstadoAjuste* estado, Modelo* modelo, Fotograma* foto, uin
     estado->codigo = kRelEntradaInvalida;
     return;
   }
-  RespaldoModelo respaldo;
-  if (!respaldo.toma(*modelo)) {
-    estado->codigo = kRelSinMemoria;
-    return;
-  }
-  int32_t r;
-  {
+  // A photograph already in the model cannot be added again.
+  for (uint32_t i = 0; i < modelo->n_fotos; ++i)
+    if (modelo->fotos[i].foto == foto) {
+      estado->codigo = kRelEntradaInvalida;
+      return;
+    }
+  ejecuta_con_respaldo(estado, {modelo}, [&] {
     Adicion a(estado, modelo, foto, limite_ajuste_global, modo, sigma);
-    r = a.ejecuta();
-  }  // the host's coordinates are restored here
-  if (r == kRelSinMemoria || r == kRelDivergencia || r == kRelEntradaInvalida) {
-    respaldo.restaura(modelo);
-    estado->codigo = r;
-  }
+    return a.ejecuta();  // the host's coordinates are restored as it goes out of scope
+  });
 }

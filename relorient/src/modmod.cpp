@@ -1,9 +1,9 @@
-// The export modmod: joins model b into model a. Phase 1 finds the
-// photographs that see the other model and scales the coordinates; phase 2
-// counts the ids shared by photo pairs across the models and selects candidate
-// pairs; phase 3 orients them (fotfot) and densifies both models; phase 4
-// estimates the similarity of b onto a and merges photographs, points, rays and
-// rejected points; the joined model is then adjusted whole. A failing call
+// The export modmod: joins model b into model a, in the steps of
+// Union::ejecuta: the photographs that see the other model and the scaling;
+// the ids shared by photo pairs across the models and the candidate pairs;
+// their orientation (fotfot) densifying both models; the similarity of b onto
+// a and the merge of photographs, points, rays and rejected points; then the
+// adjustment of the joined model. A failing call
 // leaves both models as on entry. Mathematics: docs/relorient.md ("Joins").
 #include <algorithm>
 #include <cmath>
@@ -15,6 +15,7 @@
 #include "arreglos_modelo.h"
 #include "bv_comun.h"
 #include "entrada.h"
+#include "estado_llamada.h"
 #include "giros_3x3.h"
 #include "listas_modelo.h"
 #include "modelo_haces.h"
@@ -54,6 +55,13 @@ struct LadoRayo {  // a ray of one model: id (complemented for a rejected point)
 
 inline bool marcado(uint32_t id) { return static_cast<int32_t>(id) < 0; }
 
+// Appends p to a's points; false when a's array cannot grow.
+bool agrega_punto(Modelo* m, const PuntoDeModelo& p) {
+  if (!asegura(&m->puntos, &m->cap_puntos, m->n_puntos + 1)) return false;
+  m->puntos[m->n_puntos++] = p;
+  return true;
+}
+
 class Union {
  public:
   Union(EstadoAjuste* e, Modelo* a, Modelo* b, uint32_t n, int32_t metodo, float sigma)
@@ -64,10 +72,21 @@ class Union {
   int32_t ejecuta();
 
  private:
-  int32_t fase1();
-  int32_t fase2();
-  int32_t fase3();
-  int32_t fase4();
+  struct Fusion;
+  int32_t fotos_comunes_y_escala();
+  int32_t ids_compartidos();
+  int32_t cuenta_pares(Arreglo<ParContado>& orden);
+  int32_t elige_candidatos(Arreglo<ParContado>& orden);
+  int32_t quita_candidatos_redundantes();
+  int32_t orienta_candidatos();
+  int32_t clasifica_ids_de_b(Fusion& f);
+  int32_t estima_semejanza(Fusion& f);
+  int32_t pasa_rayos_y_fotos_de_b(const Fusion& f);
+  int32_t lleva_puntos_de_b(const Fusion& f);
+  int32_t interseca_rayos_comunes(const Fusion& f);
+  int32_t pasa_puntos_nuevos(Fusion& f);
+  void pasa_fotos_sin_par();
+  void a_modelo_a(const double X[3], double out[3]) const;
   int32_t ajuste_union();
   int32_t lleva_punto(Modelo* m, const PuntoDeModelo& P, const double X[3], bool* revivido);
   int32_t resuelve(Candidato& c, bool* revivido_a, bool* revivido_b);
@@ -94,7 +113,9 @@ class Union {
   Arreglo<uint8_t> marca_foto_;
 };
 
-int32_t Union::fase1() {
+// Phase 1: the photographs of each model that see the other one, the join
+// class, and the coordinates in units of the principal distance.
+int32_t Union::fotos_comunes_y_escala() {
   auto ve_otro = [](const Fotograma* f, const Modelo* otro) {
     for (uint32_t k = 0; k < f->n_observaciones; ++k)
       if (busca_hash<EntradaIndice>(otro->indice, f->observaciones[k].punto) != nullptr) return true;
@@ -107,7 +128,7 @@ int32_t Union::fase1() {
     if (ve_otro(b_->fotos[j].foto, a_) && !comunes_.agrega(j)) return kRelSinMemoria;
   nb_ = comunes_.size() - na_;
   // Models that share nothing cannot be joined: nothing is changed.
-  if (na_ == 0 || nb_ == 0) return kRelDivergencia;
+  if (na_ == 0 || nb_ == 0) return codigo_sin_conexion(e_, kRelCausaNoConectado);
   const uint32_t T = ((n_ + 1) >> 1) + (n_ >> 2);
   if (a_->n_fotos > T && a_->n_fotos - na_ >= 2)
     clase_ = (b_->n_fotos > T && b_->n_fotos - nb_ >= 2) ? 2.0f : 1.5f;
@@ -121,7 +142,7 @@ int32_t Union::fase1() {
   c0_ = a_->fotos[0].foto->distancia_principal;
   float c0 = static_cast<float>(c0_);
   s2_ = sigma_ * sigma_ / (c0 * c0);
-  q_ = 20000.0f * s2_;
+  q_ = kFactorCalidadMinima * s2_;
   n_fotos_a_old_ = a_->n_fotos;
   n_fotos_b_old_ = b_->n_fotos;
   uint64_t total = static_cast<uint64_t>(a_->n_fotos) + b_->n_fotos;
@@ -131,9 +152,11 @@ int32_t Union::fase1() {
   return 0;
 }
 
-int32_t Union::fase2() {
+// Phase 2: the ids shared by photo pairs across the models, and the candidate
+// pairs to orient. Shared ids of every common photograph, in observation
+// order, once each.
+int32_t Union::ids_compartidos() {
   const uint32_t nc = na_ + nb_;
-  // Shared ids of every common photograph, in observation order, once each.
   if (!inicio_ids_.inicia(nc + 1, 0)) return kRelSinMemoria;
   for (uint32_t k = 0; k < nc; ++k) {
     const Modelo* propio = k < na_ ? a_ : b_;
@@ -149,6 +172,13 @@ int32_t Union::fase2() {
     }
     inicio_ids_[k + 1] = ids_.size();
   }
+  return 0;
+}
+
+// Counts of the ids every two common photographs share, as unordered pairs
+// largest count first (ties by owner, then chain order).
+int32_t Union::cuenta_pares(Arreglo<ParContado>& orden) {
+  const uint32_t nc = na_ + nb_;
   // Dense numbers for the shared ids, in ascending id order (instead of arrays
   // indexed by the largest id, which host ids could make huge).
   Arreglo<uint32_t> distintos;
@@ -204,12 +234,17 @@ int32_t Union::fase2() {
       nodo += tc.nodos[nodo].enlace;
     }
   Arreglo<uint32_t> cubos;
-  Arreglo<ParContado> orden;
   if (!cubos.inicia(mayor + 2, 0) || !orden.inicia(pares.size(), 0)) return kRelSinMemoria;
   for (const ParContado& p : pares) ++cubos[mayor - p.cuenta + 1];
   for (uint32_t c = 0; c <= mayor; ++c) cubos[c + 1] += cubos[c];
   for (const ParContado& p : pares) orden[cubos[mayor - p.cuenta]++] = p;
-  // Cross pairs of at least six ids, the strength cut and the greedy cover.
+  return 0;
+}
+
+// Cross pairs of at least six ids, the strength cut and the greedy cover,
+// then the candidate records with the ids both photographs see.
+int32_t Union::elige_candidatos(Arreglo<ParContado>& orden) {
+  const uint32_t nc = na_ + nb_;
   Arreglo<ParContado> cruz;
   if (orden.size() > 0 && orden[0].cuenta >= kCuentaMinima)
     for (const ParContado& p : orden) {
@@ -251,8 +286,13 @@ int32_t Union::fase2() {
       if (eb != nullptr && eb->tipo == kTipoPunto) ++cc.puntos_b;
     }
   }
-  // Redundant candidates: a later pair on the same photograph that adds too
-  // few ids of its own is dropped.
+  return 0;
+}
+
+// Redundant candidates: a later pair on the same photograph that adds too few
+// ids of its own is dropped.
+int32_t Union::quita_candidatos_redundantes() {
+  const uint32_t nc = na_ + nb_;
   if (cand_.size() >= 2) {
     Arreglo<uint32_t> recuerda;
     Arreglo<uint8_t> guardado;
@@ -451,7 +491,9 @@ void Union::descuenta(Modelo* m, bool lado_a, bool todo) {
   }
 }
 
-int32_t Union::fase3() {
+// Phase 3: the candidate pairs oriented (fotfot) and both models densified,
+// the least shared model points lowered step by step.
+int32_t Union::orienta_candidatos() {
   if (cand_.size() == 0) return 0;
   if (!corr_.reserva(2 * cand_.size() + 1)) return kRelSinMemoria;
   std::memset(marca_foto_.datos(), 0, marca_foto_.size());
@@ -474,27 +516,35 @@ int32_t Union::fase3() {
   return 0;
 }
 
-int32_t Union::fase4() {
-  // Pointer pairs (a side, b side) for the similarity.
-  Arreglo<double*> pares;
+// Phase 4: the similarity of b onto a and the merge of b's photographs,
+// points, rays and rejected points into a. What the merge collects from b's
+// index on the way:
+struct PuntoRayoB {
+  uint32_t punto_a;
+  LadoRayo b;
+};
+struct RayoAPuntoB {
+  PuntoDeModelo* pb;
+  LadoRayo a;
+};
+struct RayoARayoB {
+  LadoRayo a, b;
+};
+struct Union::Fusion {
+  Arreglo<double*> pares;          // pointer pairs (a side, b side) for the similarity
+  Arreglo<PuntoDeModelo*> nuevos;  // b's points that a does not have
+  Arreglo<PuntoRayoB> pa_rb;       // a point of a, a ray of b
+  Arreglo<RayoAPuntoB> ra_pb;      // a ray of a, a point of b
+  Arreglo<RayoARayoB> ra_rb;       // a ray on both sides
+  uint32_t n_correspondencias = 0;
+};
+
+// Every id of b's index by what each model holds of it; b's rays that a also
+// knows are taken off b, a's rays that b carries off a.
+int32_t Union::clasifica_ids_de_b(Fusion& f) {
   for (const Correspondencia& c : corr_)
-    if (!pares.agrega(&a_->fotos[c.indice_a].X) || !pares.agrega(&b_->fotos[c.indice_b].X)) return kRelSinMemoria;
-  const uint32_t ncorr = corr_.size();
-  Arreglo<PuntoDeModelo*> nuevos;
-  struct PuntoRayoB {
-    uint32_t punto_a;
-    LadoRayo b;
-  };
-  struct RayoAPuntoB {
-    PuntoDeModelo* pb;
-    LadoRayo a;
-  };
-  struct RayoARayoB {
-    LadoRayo a, b;
-  };
-  Arreglo<PuntoRayoB> pa_rb;
-  Arreglo<RayoAPuntoB> ra_pb;
-  Arreglo<RayoARayoB> ra_rb;
+    if (!f.pares.agrega(&a_->fotos[c.indice_a].X) || !f.pares.agrega(&b_->fotos[c.indice_b].X)) return kRelSinMemoria;
+  f.n_correspondencias = corr_.size();
   auto lado_de = [](Modelo* m, const EntradaIndice* e) {
     if (e->tipo == kTipoRayo) {
       const RayoSimple& r = m->rayos_simples[e->posicion];
@@ -514,11 +564,11 @@ int32_t Union::fase4() {
     if (eb.tipo == kTipoPunto) {
       PuntoDeModelo* pb = &b_->puntos[eb.posicion];
       if (ea == nullptr) {
-        if (!nuevos.agrega(pb)) return kRelSinMemoria;
+        if (!f.nuevos.agrega(pb)) return kRelSinMemoria;
       } else if (ea->tipo == kTipoPunto) {
-        if (!union_.agrega(ea->posicion) || !pares.agrega(&a_->puntos[ea->posicion].X) || !pares.agrega(&pb->X))
+        if (!union_.agrega(ea->posicion) || !f.pares.agrega(&a_->puntos[ea->posicion].X) || !f.pares.agrega(&pb->X))
           return kRelSinMemoria;
-      } else if (!ra_pb.agrega(RayoAPuntoB{pb, lado_a})) {
+      } else if (!f.ra_pb.agrega(RayoAPuntoB{pb, lado_a})) {
         return kRelSinMemoria;
       }
     } else {
@@ -529,8 +579,8 @@ int32_t Union::fase4() {
       else
         b_->rechazados[eb.posicion].id = kSinIndice;
       if (ea->tipo == kTipoPunto) {
-        if (!pa_rb.agrega(PuntoRayoB{ea->posicion, lado_b})) return kRelSinMemoria;
-      } else if (!ra_rb.agrega(RayoARayoB{lado_a, lado_b})) {
+        if (!f.pa_rb.agrega(PuntoRayoB{ea->posicion, lado_b})) return kRelSinMemoria;
+      } else if (!f.ra_rb.agrega(RayoARayoB{lado_a, lado_b})) {
         return kRelSinMemoria;
       }
     }
@@ -539,14 +589,19 @@ int32_t Union::fase4() {
       ea->posicion = kSinIndice;  // rewritten below
     }
   }
+  return 0;
+}
 
-  // Similarity T: X_b = c2 + s R (X_a - c1).
+// Similarity T_: X_b = c2 + s R (X_a - c1), from the pairs in 3-D when they
+// determine it well, else in 2-D from the pairs, else from points on the rays.
+int32_t Union::estima_semejanza(Fusion& f) {
+  Arreglo<double*>& pares = f.pares;
   Hel3Dg T{};
   bool tiene_T = false;
   const uint32_t m = pares.size() / 2;
   if (m >= 4) {
     CofactorGiros cof{};
-    if (Hel3Dg___ptr_dbl(pares.datos(), m, &T, ncorr > 0 ? 1 : 0, 0, &cof) != 0) return kRelSinMemoria;
+    if (Hel3Dg___ptr_dbl(pares.datos(), m, &T, f.n_correspondencias > 0 ? 1 : 0, 0, &cof) != 0) return kRelSinMemoria;
     float c = std::max(cof.q[0], std::max(cof.q[4], cof.q[8]));
     tiene_T = c * s2_ < kCofactorMaximo && std::isfinite(T.s) && T.s > 0;
   }
@@ -574,27 +629,27 @@ int32_t Union::fase4() {
     // Rays: points on the rays at unit distance stand in for the missing pairs.
     Arreglo<double> tr;
     auto punto_rayo = [](const Modelo* mm, const LadoRayo& l, double out[3]) {
-      const FotoDeModelo& f = mm->fotos[l.foto];
-      const ObservacionImagen& o = f.foto->observaciones[l.obs];
+      const FotoDeModelo& fm = mm->fotos[l.foto];
+      const ObservacionImagen& o = fm.foto->observaciones[l.obs];
       double d[3] = {o.x, o.y, -1}, t[3];
-      traspuesta_por(f.R, d, t);
-      out[0] = f.X + t[0];
-      out[1] = f.Y + t[1];
-      out[2] = f.Z + t[2];
+      traspuesta_por(fm.R, d, t);
+      out[0] = fm.X + t[0];
+      out[1] = fm.Y + t[1];
+      out[2] = fm.Z + t[2];
     };
     auto agrega3 = [&](const double* v) { return tr.agrega(v[0]) && tr.agrega(v[1]) && tr.agrega(v[2]); };
     if (m == 1 && (!agrega3(pares[0]) || !agrega3(pares[1]))) return kRelSinMemoria;
-    for (const PuntoRayoB& r : pa_rb) {
+    for (const PuntoRayoB& r : f.pa_rb) {
       double v[3];
       punto_rayo(b_, r.b, v);
       if (!agrega3(&a_->puntos[r.punto_a].X) || !agrega3(v)) return kRelSinMemoria;
     }
-    for (const RayoAPuntoB& r : ra_pb) {
+    for (const RayoAPuntoB& r : f.ra_pb) {
       double v[3];
       punto_rayo(a_, r.a, v);
       if (!agrega3(v) || !agrega3(&r.pb->X)) return kRelSinMemoria;
     }
-    for (const RayoARayoB& r : ra_rb) {
+    for (const RayoARayoB& r : f.ra_rb) {
       if (tr.size() >= 12) break;
       double v[3], w[3];
       punto_rayo(a_, r.a, v);
@@ -603,7 +658,7 @@ int32_t Union::fase4() {
     }
     const uint32_t np = tr.size() / 6;
     // Fewer than two pairs define no similarity: the models cannot be joined.
-    if (np < 2) return kRelDivergencia;
+    if (np < 2) return codigo_sin_conexion(e_, kRelCausaPocosComunes);
     Hel2Dg g;
     Hel2Dg___g_dbl(&g, tr.datos(), 24, np);
     double z1 = 0, z2 = 0;
@@ -613,17 +668,23 @@ int32_t Union::fase4() {
     }
     de_2d(g, z1 / np, z2 / np);
   }
-  if (!(T.s > 0) || !std::isfinite(T.s)) return kRelDivergencia;
+  if (!(T.s > 0) || !std::isfinite(T.s)) return codigo_sin_conexion(e_, kRelCausaPocosComunes);
   T_ = T;
-  auto a_modelo_a = [&](const double X[3], double out[3]) {  // c1 + (1/s) R^T (X - c2)
-    double d[3] = {X[0] - T.c2[0], X[1] - T.c2[1], X[2] - T.c2[2]}, t[3];
-    traspuesta_por(T.R, d, t);
-    for (int i = 0; i < 3; ++i) out[i] = T.c1[i] + t[i] / T.s;
-  };
+  return 0;
+}
 
-  for (const PuntoRayoB& r : pa_rb)
+// c1 + (1/s) R^T (X - c2): a point of b in a's frame.
+void Union::a_modelo_a(const double X[3], double out[3]) const {
+  double d[3] = {X[0] - T_.c2[0], X[1] - T_.c2[1], X[2] - T_.c2[2]}, t[3];
+  traspuesta_por(T_.R, d, t);
+  for (int i = 0; i < 3; ++i) out[i] = T_.c1[i] + t[i] / T_.s;
+}
+
+// Junction points of a seen as rays in b, b's single rays that a does not
+// know, and b's photographs turned onto a.
+int32_t Union::pasa_rayos_y_fotos_de_b(const Fusion& f) {
+  for (const PuntoRayoB& r : f.pa_rb)
     if (!union_.agrega(r.punto_a)) return kRelSinMemoria;
-  // b's single rays that a does not know move to a.
   for (uint32_t i = 0; i < b_->n_rayos_simples; ++i) {
     RayoSimple r = b_->rayos_simples[i];
     if (r.id == kSinIndice) continue;
@@ -633,13 +694,14 @@ int32_t Union::fase4() {
       return kRelSinMemoria;
     a_->rayos_simples[a_->n_rayos_simples++] = r;
   }
-  // b's photographs onto a.
-  transforma_inversa_centros(reinterpret_cast<RegistroCentro*>(b_->fotos), n_fotos_b_old_, &T, 1);
-  // A model point of b whose id a holds as a ray: the carried point.
-  auto agrega_punto_a = [&](const PuntoDeModelo& p) {
-    return asegura(&a_->puntos, &a_->cap_puntos, a_->n_puntos + 1) ? (a_->puntos[a_->n_puntos++] = p, true) : false;
-  };
-  for (const RayoAPuntoB& r : ra_pb) {
+  transforma_inversa_centros(reinterpret_cast<RegistroCentro*>(b_->fotos), n_fotos_b_old_, &T_, 1);
+  return 0;
+}
+
+// A model point of b whose id a holds as a ray (or as a rejected point): the
+// point carried into a.
+int32_t Union::lleva_puntos_de_b(const Fusion& f) {
+  for (const RayoAPuntoB& r : f.ra_pb) {
     double X[3];
     a_modelo_a(&r.pb->X, X);
     r.pb->X = X[0];
@@ -656,12 +718,16 @@ int32_t Union::fase4() {
     } else {
       e->tipo = kTipoPunto;
       e->posicion = a_->n_puntos;
-      if (!agrega_punto_a(*r.pb)) return kRelSinMemoria;
+      if (!agrega_punto(a_, *r.pb)) return kRelSinMemoria;
     }
     if (!union_.agrega(e->posicion)) return kRelSinMemoria;
   }
-  // An id seen as a ray on both sides: intersected.
-  for (const RayoARayoB& r : ra_rb) {
+  return 0;
+}
+
+// An id seen as a ray on both sides: intersected.
+int32_t Union::interseca_rayos_comunes(const Fusion& f) {
+  for (const RayoARayoB& r : f.ra_rb) {
     const uint32_t id = marcado(r.b.marca) ? ~r.b.marca : r.b.marca;
     const FotoDeModelo& fa = a_->fotos[r.a.foto];
     const FotoDeModelo& fb = b_->fotos[r.b.foto];
@@ -681,7 +747,7 @@ int32_t Union::fase4() {
       slot = a_->n_puntos;
       e->tipo = kTipoPunto;
       e->posicion = slot;
-      if (!agrega_punto_a(PuntoDeModelo{id, 0, X[0], X[1], X[2], g, 0})) return kRelSinMemoria;
+      if (!agrega_punto(a_, PuntoDeModelo{id, 0, X[0], X[1], X[2], g, 0})) return kRelSinMemoria;
     }
     if (!union_.agrega(slot)) return kRelSinMemoria;
     PuntoDeModelo& p = a_->puntos[slot];
@@ -696,7 +762,12 @@ int32_t Union::fase4() {
       e->posicion = a_->n_rechazados++;
     }
   }
-  // b's points that a does not have, then b's rejected points not consumed.
+  return 0;
+}
+
+// b's points that a does not have, then b's rejected points not consumed.
+int32_t Union::pasa_puntos_nuevos(Fusion& f) {
+  Arreglo<PuntoDeModelo*>& nuevos = f.nuevos;
   uint32_t n_puntos_nuevos = nuevos.size();
   for (uint32_t i = 0; i < b_->n_rechazados; ++i)
     if (b_->rechazados[i].id != kSinIndice && !nuevos.agrega(&b_->puntos[b_->rechazados[i].punto])) return kRelSinMemoria;
@@ -725,10 +796,13 @@ int32_t Union::fase4() {
                                                           rb->foto_b + n_fotos_a_old_, rb->observacion_b};
     }
   }
-  // b's photographs not placed by an accepted pair.
+  return 0;
+}
+
+// b's photographs not placed by an accepted pair.
+void Union::pasa_fotos_sin_par() {
   for (uint32_t j = 0; j < n_fotos_b_old_; ++j)
     if (b_->fotos[j].activa == 1) a_->fotos[n_fotos_a_old_ + j] = b_->fotos[j];
-  return 0;
 }
 
 // Junction adjustment of a large model a: the photographs of a that see b,
@@ -819,7 +893,7 @@ int32_t Union::ajuste_union() {
   Arreglo<double> centros;
   Arreglo<float> residuos;
   if (nl == 0 || !fh.inicia(nl, 0) || !centros.inicia(3 * nl, 0) || !residuos.inicia(2 * obs.size(), 0))
-    return nl == 0 ? kRelDivergencia : kRelSinMemoria;
+    return nl == 0 ? codigo_sin_conexion(e_, kRelCausaNoConectado) : kRelSinMemoria;
   for (uint32_t i = 0; i < nl; ++i) carga_foto_haz(a_->fotos[fotos_l[i]], 0, rigido, &fh[i], &centros[3 * i]);
   auto* P = reinterpret_cast<double(*)[3]>(pts.datos());
   if (rigido) {
@@ -876,17 +950,31 @@ int32_t Union::ajuste_union() {
 }
 
 int32_t Union::ejecuta() {
-  if (int32_t r = fase1(); r != 0) return r;
-  if (int32_t r = fase2(); r != 0) return r;
-  if (int32_t r = fase3(); r != 0) return r;
-  if (int32_t r = fase4(); r != 0) return r;
+  if (int32_t r = fotos_comunes_y_escala(); r != 0) return r;
+  {
+    Arreglo<ParContado> orden;
+    if (int32_t r = ids_compartidos(); r != 0) return r;
+    if (int32_t r = cuenta_pares(orden); r != 0) return r;
+    if (int32_t r = elige_candidatos(orden); r != 0) return r;
+  }
+  if (int32_t r = quita_candidatos_redundantes(); r != 0) return r;
+  if (int32_t r = orienta_candidatos(); r != 0) return r;
+  {
+    Fusion f;
+    if (int32_t r = clasifica_ids_de_b(f); r != 0) return r;
+    if (int32_t r = estima_semejanza(f); r != 0) return r;
+    if (int32_t r = pasa_rayos_y_fotos_de_b(f); r != 0) return r;
+    if (int32_t r = lleva_puntos_de_b(f); r != 0) return r;
+    if (int32_t r = interseca_rayos_comunes(f); r != 0) return r;
+    if (int32_t r = pasa_puntos_nuevos(f); r != 0) return r;
+    pasa_fotos_sin_par();
+  }
   if (clase_ > 1.0f) {
     if (int32_t r = ajuste_union(); r != 0) return r;
   } else {
     ajusta_modelo(e_, a_, false);
   }
-  if (e_->codigo == kRelSinMemoria || e_->codigo == kRelDivergencia || e_->codigo == kRelEntradaInvalida)
-    return e_->codigo;
+  if (restaura_modelos(e_->codigo)) return e_->codigo;
   escala_.devuelve_estadistica(e_, c0_);
   return e_->codigo;
 }
@@ -903,19 +991,8 @@ BV_EXPORT void modmod(EstadoAjuste* estado, Modelo* a, Modelo* b, uint32_t n, in
     estado->codigo = kRelEntradaInvalida;
     return;
   }
-  RespaldoModelo ra, rb;
-  if (!ra.toma(*a) || !rb.toma(*b)) {
-    estado->codigo = kRelSinMemoria;
-    return;
-  }
-  int32_t r;
-  {
+  ejecuta_con_respaldo(estado, {a, b}, [&] {
     Union u(estado, a, b, n, metodo, sigma);
-    r = u.ejecuta();
-  }  // the host's coordinates are restored here
-  if (r == kRelSinMemoria || r == kRelDivergencia || r == kRelEntradaInvalida) {
-    ra.restaura(a);
-    rb.restaura(b);
-    estado->codigo = r;
-  }
+    return u.ejecuta();  // the host's coordinates are restored as it goes out of scope
+  });
 }

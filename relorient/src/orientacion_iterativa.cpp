@@ -10,6 +10,7 @@
 #include "bv_comun.h"
 #include "giros_3x3.h"
 #include "orientacion_relativa.h"
+#include "par_fotos.h"
 #include "relorient.h"
 
 namespace {
@@ -107,7 +108,7 @@ int32_t orientacion_relativa_iterativa(const ParComun* pares, uint32_t n, double
   double v[3];
   int32_t r = aproxima_orientacion_relativa(pares, n, v, o);
   if (r != 0) return r;
-  if (o[2] > 0.968 && o[2] < 1.032 && n <= 6) o[2] = 1;
+  if (o[2] > relorient::kEscalaCasiUnoMin && o[2] < relorient::kEscalaCasiUnoMax && n <= 6) o[2] = 1;
   double Rv[3];
   rota(o + 3, v, Rv);
   for (int i = 0; i < 3; ++i) o[i] += Rv[i];

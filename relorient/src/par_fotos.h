@@ -8,6 +8,15 @@
 
 namespace relorient {
 
+// The least intersection quality of a model point, in units of the a-priori
+// variance sigma^2 (image units of the principal distance): below it a point
+// is weakly intersected.
+inline constexpr float kFactorCalidadMinima = 20000.0f;
+
+// A scale strictly inside this band is taken as exactly 1 (about +-3.2 %).
+inline constexpr double kEscalaCasiUnoMin = 0.968;
+inline constexpr double kEscalaCasiUnoMax = 1.032;
+
 // fotfot with c1, c2 in place of the photographs' principal distances.
 // Returns the code also written into estado->codigo.
 int32_t orienta_par(Modelo* modelo, EstadoAjuste* estado, Fotograma* foto1, Fotograma* foto2, int32_t metodo,

@@ -7,6 +7,7 @@
 
 #include "ajuste_prueba.h"
 #include "ejecucion.h"
+#include "partes_ruta.h"
 
 using namespace prueba;
 
@@ -86,10 +87,9 @@ TEST(Entrada, BaseNameExtensionRule) {
       {u"a.b.c", 3, 0},               {u"/d/.fot", 3, 3},
   };
   for (const Caso& c : casos) {
-    uint32_t ext = 0, ini = 0;
-    blockadj::posiciones_base(c.ruta, &ext, &ini);
-    EXPECT_EQ(ext, c.extension) << u8(c.ruta);
-    EXPECT_EQ(ini, c.inicio) << u8(c.ruta);
+    const bvruta::PartesRuta p = bvruta::partes_ruta(c.ruta);
+    EXPECT_EQ(p.extension, c.extension) << u8(c.ruta);
+    EXPECT_EQ(p.nombre, c.inicio) << u8(c.ruta);
   }
 }
 
@@ -162,8 +162,9 @@ TEST(Entrada, HostRecordsChangedAtEntry) {
   b.a.ejecuta();
   EXPECT_EQ(b.a.salida.bits_pares, 0);
   EXPECT_EQ(b.a.salida.bits_imaster, 0x0F);
-  EXPECT_EQ(b.a.sigmas.ins_kappa, -1.0f);
-  EXPECT_EQ(b.a.resultados.lista, 0xFFFFFFFFu);  // no success: the container keeps the marker
+  // NaN became -1.0 (automatic) at entry; the set-up then wrote the automatic value.
+  EXPECT_FLOAT_EQ(b.a.sigmas.ins_kappa, -1.7f * std::fabs(b.a.sigmas.ins_omega_phi));
+  EXPECT_NE(b.a.resultados.lista, 0xFFFFFFFFu);  // a successful run hands its result set over
   EXPECT_EQ(b.a.sistema.tipo, kSistemaPolar);
 }
 
@@ -173,6 +174,6 @@ TEST(Entrada, LanguageOutsideTheTableActsAsSpanish) {
     b.a.idioma = idioma;
     b.a.con_camara = false;
     b.a.ejecuta();
-    EXPECT_EQ(b.a.texto().rfind("Los ficheros se han leído", 0), 0u) << b.a.texto();
+    EXPECT_EQ(b.a.texto(), "Cálculo terminado") << b.a.texto();
   }
 }

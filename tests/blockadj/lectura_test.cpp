@@ -62,6 +62,7 @@ TEST(CopiaMarcada, PathRule) {
 
 TEST(CopiaMarcada, PlainInputsGetMarkedCopiesThatReadBack) {
   BloqueMinimo b("copias");
+  b.c.escribe("b.apy", "P1 -100 -100 0\nP2 100 -100 0\nP3 100 100 0 XY\n");
   b.c.escribe("b.apr", "-uni gon\nF1 0 0 1000 0 0 0\nF2 200 0 1000 0.5 0 0\nP1 -100 -100 0\nP2 1 1 1\n");
   b.a.copias = 0xE;
   // Two photographs of four points: read, then too few points for a block.
@@ -193,7 +194,7 @@ TEST(GruposGPS, SetsOfTheFile) {
               "-uni gon\n-conjunto S1 grupogps 3 gps def\nF1 0 0 0 1000 * * *\n"
               "-conjunto S2 grupogps = gps 2 ins 1\nF2 1 0 0 1000 0 0 0\n");
   b.a.tipo_gps = 2;
-  ASSERT_EQ(b.a.ejecuta(), kAjusteNoDisponible) << b.a.texto();
+  ASSERT_EQ(b.a.ejecuta(), kAjusteBien) << b.a.texto();
   EXPECT_EQ(g_vista.tipos_gps, (std::vector<std::pair<int, int>>{{2, 0xFF}, {2, 1}}));
   EXPECT_EQ(g_vista.grupos[1].grupo_gps, 3);
   EXPECT_EQ(g_vista.explicitos, 1u);
@@ -217,7 +218,10 @@ TEST(Camara, MeasurementUnitAndConversion) {
   for (const Caso& c : casos) {
     BloqueMinimo b("unidad");
     b.c.escribe("b.int", c.camara);
-    ASSERT_EQ(b.a.ejecuta(), kAjusteNoDisponible) << b.a.texto();
+    // Read and past the input phase; the converted measurements no longer fit the
+    // approximations, so the adjustment may fail.
+    int32_t r = b.a.ejecuta();
+    ASSERT_TRUE(r == kAjusteBien || r == kAjusteFallido) << b.a.texto();
     EXPECT_FLOAT_EQ(g_vista.unidad, c.unidad) << c.camara;
     EXPECT_DOUBLE_EQ(g_vista.x0, c.x0) << c.camara;
   }

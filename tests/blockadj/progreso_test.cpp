@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ajuste_prueba.h"
@@ -21,8 +22,11 @@ struct Anfitrion {
   std::vector<std::string> textos;
   std::vector<UINT> despachados;
   bool relanza = false;
+  bool desde_otro_hilo = false;  // the second call comes from another thread
+  bool mismo_buffer = false;     // ... and passes the running run's own buffer
   int32_t resultado_segundo = 0;
   std::string texto_segundo;
+  bool buffer_intacto = false;   // the running run's buffer kept every unit
   BloqueMinimo* bloque = nullptr;
 };
 
@@ -32,11 +36,27 @@ LRESULT procedimiento(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == kMensajeProgreso) {
     a->textos.push_back(u8(reinterpret_cast<const char16_t*>(l)));
     if (a->relanza) {
-      Ajuste otro;  // same files, its own buffer
+      Ajuste otro;  // same files, its own buffer unless mismo_buffer
       otro.fotogramas = a->bloque->a.fotogramas;
       otro.aproximados = a->bloque->a.aproximados;
-      a->resultado_segundo = otro.ejecuta();
-      a->texto_segundo = otro.texto();
+      Ajuste& primero = a->bloque->a;
+      const std::u16string antes(primero.mensaje, kCapacidadMensaje);
+      auto llama = [&] {
+        char16_t* buffer = a->mismo_buffer ? primero.mensaje : otro.mensaje;
+        a->resultado_segundo =
+            mainabsoluta(nullptr, 0, nullptr, 0, 0, 0, 0, otro.fotogramas.c_str(), 0, otro.aproximados.c_str(), 0, 0,
+                         nullptr, 0, nullptr, 0, 0, 1, 0, 1, 0, 0, nullptr, 0, 0, &otro.sigmas, otro.pesos,
+                         &otro.estimador, &otro.niveles, 0, &otro.autocal, 0, &otro.sistema, 1, &otro.salida, nullptr,
+                         otro.limites, 0, 0, nullptr, buffer, 1);
+        if (!a->mismo_buffer) a->texto_segundo = otro.texto();
+      };
+      if (a->desde_otro_hilo) {
+        std::thread t(llama);
+        t.join();
+      } else {
+        llama();
+      }
+      a->buffer_intacto = antes == std::u16string(primero.mensaje, kCapacidadMensaje);
     }
     return 0;
   }
@@ -52,29 +72,44 @@ void vacia_cola() {
 
 }  // namespace
 
-TEST(Progreso, ReadingTextGoesToTheHostWindow) {
+TEST(Progreso, RunTextsGoToTheHostWindow) {
   Anfitrion a;
   HWND h = bv_crea_ventana(procedimiento, &a);
   ASSERT_NE(h, nullptr);
   BloqueMinimo b("progreso");
   b.a.ventana = h;
-  EXPECT_EQ(b.a.ejecuta(), kAjusteNoDisponible);
-  EXPECT_EQ(a.textos, (std::vector<std::string>{"Reading the files and orginizing the data"}));
+  EXPECT_EQ(b.a.ejecuta(), kAjusteBien);
+  EXPECT_EQ(a.textos, (std::vector<std::string>{"Reading the files and orginizing the data", "Split adjustment",
+                                                "Adjustment: Step 0", "Computing precisions", "Last steps"}));
   EXPECT_EQ(u8(blockadj::texto_paso(1, 12)), "Adjustment: Step 12");
   bv_destruye_ventana(h);
 }
 
 TEST(Progreso, SecondRunDuringARunIsRefused) {
-  Anfitrion a;
-  HWND h = bv_crea_ventana(procedimiento, &a);
-  BloqueMinimo b("reentrada");
-  a.relanza = true;
-  a.bloque = &b;
-  b.a.ventana = h;
-  EXPECT_EQ(b.a.ejecuta(), kAjusteNoDisponible);  // the first run is not disturbed
-  EXPECT_EQ(a.resultado_segundo, kAjusteDesconocido);
-  EXPECT_EQ(a.texto_segundo, "Program internal error at the block adjustment");
-  bv_destruye_ventana(h);
+  // From a message the run's pump dispatches, and from another thread; with a
+  // buffer of its own the second call gets its own text, with the running
+  // run's buffer it writes nothing at all.
+  struct Caso {
+    bool otro_hilo, mismo_buffer;
+  };
+  for (const Caso c : {Caso{false, false}, Caso{true, false}, Caso{false, true}, Caso{true, true}}) {
+    SCOPED_TRACE(std::to_string(c.otro_hilo) + std::to_string(c.mismo_buffer));
+    Anfitrion a;
+    HWND h = bv_crea_ventana(procedimiento, &a);
+    BloqueMinimo b("reentrada");
+    a.relanza = true;
+    a.desde_otro_hilo = c.otro_hilo;
+    a.mismo_buffer = c.mismo_buffer;
+    a.bloque = &b;
+    b.a.ventana = h;
+    EXPECT_EQ(b.a.ejecuta(), kAjusteBien);  // the first run is not disturbed
+    EXPECT_EQ(a.resultado_segundo, kAjusteDesconocido);
+    EXPECT_TRUE(a.buffer_intacto);
+    if (!c.mismo_buffer) {
+      EXPECT_EQ(a.texto_segundo, "a block adjustment is already running");
+    }
+    bv_destruye_ventana(h);
+  }
 }
 
 TEST(Bombeo, QueueScripts) {
@@ -123,7 +158,7 @@ TEST(Salidas, UserAbortLeavesAnEmptyTextAndTheStageName) {
   SetupFormatter(&s);
   e.log = &s;
   e.marca_conjunto = &e.marca_conjunto;
-  blockadj::pon_mensaje(e, 0);
+  blockadj::pon_mensaje(e, blockadj::kMensajeErrorInterno);
   EXPECT_EQ(blockadj::termina(e, blockadj::aborto_usuario(e, u"aj_bloque")), kAjusteAbortado);
   EXPECT_EQ(buffer[0], 0);
   EXPECT_EQ(buffer[1], 0);
@@ -134,9 +169,10 @@ TEST(Salidas, UserAbortLeavesAnEmptyTextAndTheStageName) {
 }
 
 TEST(Salidas, OutOfMemoryAndUnknownErrorTexts) {
+  // Regression: the placeholder of a run under way stood behind the
+  // out-of-memory text; the message is that text alone.
   for (auto [fin, estado, texto] : {std::tuple{blockadj::Fin::kMemoria, kAjusteSinMemoria,
-                                               "Not enough memory for the adjustment\n\nProgram internal error at the "
-                                               "block adjustment"},
+                                               "Not enough memory for the adjustment"},
                                     std::tuple{blockadj::Fin::kDesconocido, kAjusteDesconocido, "Unknown error"}}) {
     blockadj::EstadoAjuste e;
     char16_t buffer[kCapacidadMensaje];
@@ -144,7 +180,7 @@ TEST(Salidas, OutOfMemoryAndUnknownErrorTexts) {
     e.idioma = 1;
     e.memoria = get_new_plist();
     e.marca_conjunto = &e.marca_conjunto;
-    blockadj::pon_mensaje(e, 0);
+    blockadj::pon_mensaje(e, blockadj::kMensajeErrorInterno);
     EXPECT_EQ(blockadj::termina(e, fin), estado);
     EXPECT_EQ(u8(buffer), texto);
   }
@@ -160,6 +196,6 @@ TEST(Salidas, OutOfMemoryPrefixNeverOverrunsAFullBuffer) {
   buffer[kCapacidadMensaje - 1] = 0;  // a full buffer: 4095 units of text
   blockadj::termina(e, blockadj::Fin::kMemoria);
   EXPECT_EQ(u8(buffer.data()).rfind("Not enough memory for the adjustment\n\nZZZ", 0), 0u);
-  EXPECT_EQ(bvtexto::longitud16(buffer.data()), kCapacidadMensaje - 1);
+  EXPECT_EQ(strlen16(buffer.data()), kCapacidadMensaje - 1);
   for (size_t i = kCapacidadMensaje; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], u'Z');
 }

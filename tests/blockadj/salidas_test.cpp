@@ -1,11 +1,12 @@
 // Every exit the input phase can take, with the exact message (English) and
 // status, from small fixtures each broken in one way; the log lines; a run
-// that reads everything ends with "not available", never with a success.
+// that reads everything runs to its successful end.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <memory>
+#include <sstream>
 
 #include "ajuste_prueba.h"
 #include "readlib.h"
@@ -60,9 +61,18 @@ const Caso kCasos[] = {
      "There are several control points that appear more than once in the control file, they are listed in the "
      "file apoyo_repetidos.txt"},
     {"gps_reader", kGps, "F1 0 0 0\n", 6, "Error in the GPS/INS file: b.gps, line 1: missing values"},
+    // Regression: an empty photographs file ended as "the data from the camera file does not correspond".
+    {"fot_empty", kFot, "", 2, "Error in the photographs file: b.fot: the file holds no photographs"},
+    {"fot_comments_only", kFot, "# nothing yet\n\n", 2,
+     "Error in the photographs file: b.fot: the file holds no photographs"},
+    {"fot_bom_only", kFot, "\xEF\xBB\xBF", 2, "Error in the photographs file: b.fot: the file holds no photographs"},
+    {"apr_empty", kApr, "# nothing\n", 4,
+     "Error in the approximate values file: b.apr: the file holds no projection centres and no points"},
+    // Regression: a repeated set name was accepted.
+    {"gps_repeated_set", kGps, "-uni gon\n-conjunto S\nF1 0 0 0 1000 0 0 0\n-conjunto S\nF2 1 200 0 1000 0 0 0\n", 6,
+     "Error in the GPS/INS file: b.gps: The GPS/INS set S appears twice"},
     {"gps_repeated", kGps, "F1 0 0 0 1000\nF1 1 0 0 1000\n", 6, "The gps/ins projection centre F1 appears twice"},
-    {"all_read", kGps, "F1 0 0 0 1000\n", 13,
-     "The files were read and checked. The block adjustment is not available yet in this version"},
+    {"all_read", kGps, "F1 0 0 0 1000\n", 0, "Calculation finished"},
 };
 
 class SalidaDeLectura : public testing::TestWithParam<Caso> {};
@@ -79,7 +89,8 @@ TEST_P(SalidaDeLectura, StatusAndMessage) {
   if (c.mensaje) {
     EXPECT_EQ(b.a.texto(), c.mensaje);
   }
-  EXPECT_EQ(b.a.resultados.lista, 0xFFFFFFFFu);
+  // Only a success hands the result set over; every other end keeps the marker.
+  EXPECT_EQ(b.a.resultados.lista == 0xFFFFFFFFu, c.estado != 0);
   if (std::string(c.nombre) == "apy_repeated_several") {
     EXPECT_EQ(lee(b.c.ruta("apoyo_repetidos.txt")), "A\nA\nB\n");
   }
@@ -149,8 +160,10 @@ TEST(Salidas, LogLinesWithFileDetailAndUtf8) {
   EXPECT_EQ(texto_log(s), std::string(kBanner) + "\nLeyendo el fichero de fotogramas " + fot + "\n" +
                               "Leyendo el fichero de valores aproximados " + apr + "\n" +
                               "No hay puntos de apoyo ni datos gps, se calcula el ajuste libre\n" +
-                              "\nPrograma 'blockadj' terminado por: Los ficheros se han leído y comprobado. El "
-                              "ajuste del bloque todavía no está disponible en esta versión\n" +
+                              "\nComienzo del ajuste alterno\nComienzo del ajuste conjunto\n" +
+                              // Two photographs of four points in a free datum: more unknowns than
+                              // observations, a singular system.
+                              "\nPrograma 'blockadj' terminado por: Error en el ajuste del bloque\n" +
                               "Creando el fichero de gráfico...\nTerminado de generar el gráfico\n");
   toclose_generic(&s);
 }
@@ -198,4 +211,65 @@ TEST(Salidas, ReadersNeverWriteIntoTheBufferOfARunThatEnded) {
   EXPECT_EQ(lee_ficheroapy(u16(roto).c_str(), &formato, 1, &puntos, &pool, &precisiones, 1, 1, nullptr),
             kReadlibContenido);
   EXPECT_EQ(b.a.texto(), antes);
+}
+
+TEST(Salidas, CrOnlyLineEndsReadLikeLf) {
+  // Regression: control and GPS/INS files with CR-only line ends silently held no data.
+  std::string esperado;
+  int32_t estado = 0;
+  for (const char* fin : {"\n", "\r"}) {
+    BloqueMinimo b(std::string("finales") + (fin[0] == '\r' ? "cr" : "lf"));
+    auto con_fin = [&](const std::string& t) {
+      std::string r;
+      for (char ch : t) r += ch == '\n' ? std::string(fin) : std::string(1, ch);
+      return r;
+    };
+    b.c.escribe("b.apy", con_fin("P1 -100 -100 0\nP2 100 -100 0\nP3 100 100 0 XY\n"));
+    b.c.escribe("b.gps", con_fin("F1 0 0 0 1000\nF2 1 200 0 1000\n"));
+    const int32_t r = b.a.ejecuta();
+    if (esperado.empty()) {
+      esperado = b.a.texto();
+      estado = r;
+    } else {
+      EXPECT_EQ(r, estado);
+      EXPECT_EQ(b.a.texto(), esperado);
+    }
+  }
+}
+
+TEST(Salidas, AMarkedCopyThatIsAnInputIsRefused) {
+  // The .prm copy of the approximate values would fall on the photographs file.
+  BloqueMinimo b("copia_entrada");
+  b.c.escribe("b.apr", "-uni gon\nF1 0 0 1000 0 0 0\nF2 200 0 1000 0 0 0\nP1 -100 -100 0\nP2 100 -100 0\n"
+                       "P3 100 100 0\nP4 -100 100 0\n");  // plain: the run writes its marked copy
+  const std::string fot = lee(b.c.ruta("b.fot"));
+  b.a.fotogramas = u16(b.c.escribe("b.prm", fot));
+  b.a.copias = 1u << 1;
+  EXPECT_EQ(b.a.ejecuta(), kAjusteAproximados);
+  EXPECT_EQ(b.a.texto(), "The output file '" + b.c.ruta("b.prm") + "' would overwrite the input file '" +
+                             b.c.ruta("b.prm") + "'");
+  EXPECT_EQ(lee(b.c.ruta("b.prm")), fot);
+}
+
+TEST(Salidas, SampleBlockWithoutPointsOrControlEndsWithItsMessage) {
+  // Regression: approximate values without points and an empty control file
+  // took the address of element 0 of an empty array (the sanitizer build aborted).
+  Carpeta c("sin_puntos");
+  const std::string d = std::string(BELVANE_SOURCE_DIR) + "/examples/bloque/";
+  std::string apr;
+  {
+    std::istringstream s(lee(d + "bloque.apr"));
+    std::string l;
+    for (int i = 0; i < 15 && std::getline(s, l); ++i) apr += l + "\n";
+  }
+  Ajuste a;
+  a.fotogramas = u16(c.escribe("bloque.fot", lee(d + "bloque.fot")));
+  a.camara = u16(c.escribe("bloque.int", lee(d + "bloque.int")));
+  a.aproximados = u16(c.escribe("bloque.apr", apr));
+  a.apoyo = u16(c.escribe("bloque.apy", ""));
+  a.gps = u16(c.escribe("bloque.gps", lee(d + "bloque.gps")));
+  a.con_apoyo = a.con_gps = a.con_camara = true;
+  const int32_t r = a.ejecuta();
+  EXPECT_GT(r, 0) << a.texto();  // a data outcome with its message, never a crash
+  EXPECT_FALSE(a.texto().empty());
 }

@@ -141,26 +141,51 @@ TEST(Utf, RoundTripMatchesIconv) {
 }
 
 TEST(Utf, UnpairedSurrogatesBecomeReplacement) {
+  // Except U+DC80..U+DCFF alone: a byte of a file name that is not UTF-8, written back as that byte.
   std::mt19937 rng(99);
   for (int i = 0; i < 300; ++i) {
     std::u16string s = aleatorio16(rng, 1 + rng() % 30, true);
-    // Reference: each unpaired surrogate replaced by U+FFFD, then iconv.
-    std::u16string limpio;
+    // Reference, piece by piece: iconv of each code point, U+FFFD for an unpaired surrogate.
+    std::string esperado;
     for (size_t k = 0; k < s.size(); ++k) {
       const char16_t c = s[k];
       if (c >= 0xD800 && c <= 0xDBFF && k + 1 < s.size() && s[k + 1] >= 0xDC00 && s[k + 1] <= 0xDFFF) {
-        limpio += c;
-        limpio += s[++k];
+        esperado += iconv_utf8(std::u16string{c, s[k + 1]});
+        ++k;
+      } else if (c >= 0xDC80 && c <= 0xDCFF) {
+        esperado += static_cast<char>(c - 0xDC00);
       } else if (c >= 0xD800 && c <= 0xDFFF) {
-        limpio += u'\uFFFD';
+        esperado += iconv_utf8(u"\uFFFD");
       } else {
-        limpio += c;
+        esperado += iconv_utf8(std::u16string(1, c));
       }
     }
     std::vector<char> u8(s.size() * 3 + 1);
     const size_t n = str8___str16(u8.data(), u8.size(), s.c_str(), nullptr);
-    ASSERT_EQ(std::string(u8.data(), n), iconv_utf8(limpio));
+    ASSERT_EQ(std::string(u8.data(), n), esperado);
   }
+}
+
+TEST(Utf, FileNamesThatAreNotUtf8SurviveTheRoundTrip) {
+  // Every byte string is a possible Linux file name: bytes -> UTF-16 -> bytes is the identity.
+  std::mt19937 rng(7);
+  for (int i = 0; i < 2000; ++i) {
+    std::string nombre;
+    const size_t n = 1 + rng() % 24;
+    for (size_t k = 0; k < n; ++k) nombre += static_cast<char>(1 + rng() % 255);
+    std::vector<char16_t> u16(nombre.size() + 1);
+    ruta16___ruta8(u16.data(), u16.size(), nombre.c_str(), nullptr);
+    std::vector<char> vuelta(3 * nombre.size() + 1);
+    const size_t m = str8___str16(vuelta.data(), vuelta.size(), u16.data(), nullptr);
+    ASSERT_EQ(std::string(vuelta.data(), m), nombre);
+  }
+  // Valid UTF-8 decodes as text, each stray byte as its own unit.
+  char16_t u[8];
+  ruta16___ruta8(u, 8, "a\xC3\xB1\xFF\xC3", nullptr);
+  EXPECT_EQ(std::u16string(u), (std::u16string{u'a', 0x00F1, 0xDCFF, 0xDCC3}));
+  // str16___str8 keeps U+FFFD for text.
+  str16___str8(u, 8, "\xFF", nullptr);
+  EXPECT_EQ(std::u16string(u), std::u16string(u"\uFFFD"));
 }
 
 TEST(Utf, MalformedUtf8AndTruncation) {

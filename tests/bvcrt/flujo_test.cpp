@@ -3,6 +3,9 @@
 // close, the open codes, absent streams, the memory formatter and the writers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <fcntl.h>
@@ -91,7 +95,7 @@ TEST_F(Streams, FlushTouchesNoCounterOrPointer) {
   EXPECT_EQ(s.escritos, antes.escritos);
   s.escritos += static_cast<uint32_t>(s.posicion - s.inicio);
   s.posicion = s.inicio;
-  EXPECT_EQ(lee(dir_ + "/b.txt"), "hello");
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/b.txt"));  // a file appears only when complete, at the close
   EXPECT_EQ(toclose_generic(&s), 0);
   EXPECT_EQ(lee(dir_ + "/b.txt"), "hello");
 }
@@ -298,6 +302,99 @@ TEST_F(Streams, SafeFileAppearsWholeOrNotAtAll) {
     std::u16string larga(kBvRutaMax - 3, u'a');
     EXPECT_EQ(toopen_safe(&s, larga.c_str()), static_cast<int>(kFlujoNombreInvalido));
     EXPECT_EQ(toclose_safe(&s), static_cast<int>(kFlujoNombreInvalido));
+  }
+}
+
+}  // namespace
+
+namespace {
+// Every name in a folder.
+std::vector<std::string> nombres_en(const std::string& dir) {
+  std::vector<std::string> n;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) n.push_back(e.path().filename().string());
+  std::sort(n.begin(), n.end());
+  return n;
+}
+}  // namespace
+
+TEST_F(Streams, AFailedWriteLeavesTheTargetAsItWasAndNoTemporaryFile) {
+  // Regression: a marked copy that failed half-way (full device) was left
+  // truncated, and an existing one was overwritten in place.
+  const std::string f = dir_ + "/copia.prm";
+  std::ofstream(f) << "the complete copy of an earlier run\n";
+  // Writes beyond 4 KiB fail (EFBIG) as on a full device; the signal they raise is ignored.
+  struct rlimit antes {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &antes), 0);
+  auto senal = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limite = antes;
+  limite.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limite), 0);
+  FlujoSalida s{};
+  ASSERT_EQ(toopen_mixed(&s, u16(f).c_str()), 0);
+  for (int i = 0; i < 2000; ++i) towrite8_string(&s, "0123456789\n");
+  const int cierre = toclose_generic(&s);
+  setrlimit(RLIMIT_FSIZE, &antes);
+  std::signal(SIGXFSZ, senal);
+  EXPECT_NE(cierre, 0);
+  EXPECT_EQ(lee(f), "the complete copy of an earlier run\n");
+  EXPECT_EQ(nombres_en(dir_), std::vector<std::string>{"copia.prm"});
+  // A complete write replaces it in one step; a new name appears only when complete.
+  ASSERT_EQ(toopen_mixed(&s, u16(f).c_str()), 0);
+  towrite8_string(&s, "new\n");
+  EXPECT_EQ(lee(f), "the complete copy of an earlier run\n");  // not yet
+  EXPECT_EQ(toclose_generic(&s), 0);
+  EXPECT_EQ(lee(f), "new\n");
+  EXPECT_EQ(nombres_en(dir_), std::vector<std::string>{"copia.prm"});
+}
+
+TEST_F(Streams, ALinkKeepsItsTargetAndDevicesAreWrittenDirectly) {
+  mkdir((dir_ + "/datos").c_str(), 0755);
+  std::ofstream(dir_ + "/datos/real.log") << "old";
+  ASSERT_EQ(symlink((dir_ + "/datos/real.log").c_str(), (dir_ + "/enlace.log").c_str()), 0);
+  FlujoSalida s{};
+  ASSERT_EQ(toopen_mixed(&s, u16(dir_ + "/enlace.log").c_str()), 0);
+  towrite8_string(&s, "through the link");
+  EXPECT_EQ(toclose_generic(&s), 0);
+  struct stat st {};
+  ASSERT_EQ(lstat((dir_ + "/enlace.log").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(lee(dir_ + "/datos/real.log"), "through the link");
+  EXPECT_EQ(nombres_en(dir_ + "/datos"), std::vector<std::string>{"real.log"});
+  ASSERT_EQ(toopen_mixed(&s, u"/dev/null"), 0);  // no temporary file in /dev
+  towrite8_string(&s, "x");
+  EXPECT_EQ(toclose_generic(&s), 0);
+}
+
+namespace {
+
+TEST(ExactNumbers, ShortestFormsReadBackAsTheSameValue) {
+  FlujoSalida s{};
+  SetupFormatter(&s);
+  for (double v : {0.1, -0.0, 0.0, 1e-7, 412.25000000000006, -1.0 / 3, 5e-324, 1e300}) {
+    towrite8_double_exact(&s, v);
+    towrite8_string(&s, " ");
+  }
+  towrite8_float_exact(&s, 0.1f);
+  towrite8_string(&s, " ");
+  towrite8_double_exact(&s, NAN);
+  towrite8_string(&s, " ");
+  towrite8_double_exact(&s, -INFINITY);
+  EXPECT_STREQ(formatter_text(&s, nullptr),
+               "0.1 0 0 1e-07 412.25000000000006 -0.3333333333333333 5e-324 1e+300 0.1 nan -inf");
+  toclose_generic(&s);
+  // Random doubles through strtod.
+  uint64_t x = 88172645463325252ull;
+  for (int k = 0; k < 20000; ++k) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    double v;
+    std::memcpy(&v, &x, sizeof v);
+    if (!std::isfinite(v)) continue;
+    FlujoSalida f{};
+    SetupFormatter(&f);
+    towrite8_double_exact(&f, v);
+    double r = std::strtod(formatter_text(&f, nullptr), nullptr);
+    EXPECT_EQ(r, v == 0 ? 0.0 : v);
+    toclose_generic(&f);
   }
 }
 

@@ -2,6 +2,7 @@
 // tables; outputs longer than their buffer are an error, never an overflow;
 // directory creation, file class, file copy and the sorted directory search.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -233,6 +234,38 @@ TEST_F(Disk, FileClassCreateDirectoryAndCopy) {
   EXPECT_EQ(fileclass16(u16(dir_ + "/n2").c_str()), 0);
   EXPECT_EQ(BVCopyFile16(u16(dir_ + "/f.txt").c_str(), u16(dir_ + "/no/dir/x").c_str()), 1);
   EXPECT_EQ(BVCopyFile16(u16(dir_ + "/f.txt").c_str(), u"/dev/full"), 1);
+}
+
+TEST_F(Disk, MoveDeleteAndSameFile) {
+  crea("a.txt", "new");
+  crea("b.txt", "old");
+  const std::u16string a = u16(dir_ + "/a.txt"), b = u16(dir_ + "/b.txt");
+  // Two spellings of one file, a hard link and a symbolic link are the same file.
+  EXPECT_EQ(BVSameFile16(a.c_str(), u16(dir_ + "/./x/../a.txt").c_str()), 0);  // "x" does not exist
+  EXPECT_EQ(BVSameFile16(a.c_str(), u16(dir_ + "//a.txt").c_str()), 1);
+  ASSERT_EQ(::link((dir_ + "/a.txt").c_str(), (dir_ + "/enlace").c_str()), 0);
+  ASSERT_EQ(::symlink((dir_ + "/a.txt").c_str(), (dir_ + "/simbolico").c_str()), 0);
+  EXPECT_EQ(BVSameFile16(a.c_str(), u16(dir_ + "/enlace").c_str()), 1);
+  EXPECT_EQ(BVSameFile16(u16(dir_ + "/simbolico").c_str(), a.c_str()), 1);
+  EXPECT_EQ(BVSameFile16(a.c_str(), b.c_str()), 0);
+  EXPECT_EQ(BVSameFile16(a.c_str(), u16(dir_ + "/none").c_str()), 0);
+  EXPECT_EQ(BVSameFile16(a.c_str(), nullptr), 0);
+  EXPECT_EQ(BVSameFile16(u"", u""), 0);
+
+  EXPECT_EQ(BVMoveFile16(a.c_str(), b.c_str()), 0);  // replaces b
+  EXPECT_EQ(lee("b.txt"), "new");
+  EXPECT_EQ(fileclass16(a.c_str()), 0);
+  EXPECT_EQ(BVMoveFile16(a.c_str(), b.c_str()), 1);  // a is gone
+  EXPECT_EQ(lee("b.txt"), "new");
+  EXPECT_EQ(BVMoveFile16(b.c_str(), u16(dir_ + "/no/dir/b").c_str()), 1);
+  EXPECT_EQ(fileclass16(b.c_str()), 1);
+
+  EXPECT_EQ(BVDeleteFile16(b.c_str()), 0);
+  EXPECT_EQ(fileclass16(b.c_str()), 0);
+  EXPECT_EQ(BVDeleteFile16(b.c_str()), 1);
+  EXPECT_EQ(BVDeleteFile16(u16(dir_).c_str()), 1);  // a directory is not removed
+  EXPECT_EQ(fileclass16(u16(dir_).c_str()), 2);
+  EXPECT_EQ(BVDeleteFile16(nullptr), 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BVmatrices.h"
+#include "lapack_adaptador.h"
 #include "matrices_prueba.h"
 
 namespace {
@@ -102,8 +103,19 @@ TEST(InversaSimetrica, OrdenCeroNoTocaNada) {
   EXPECT_EQ(BVinvsim_fl(&f, 0), 0);
   EXPECT_EQ(d, 7.0);
   EXPECT_EQ(f, 7.0f);
-  EXPECT_EQ(BVinvsim_dbl(nullptr, 3), 1);
-  EXPECT_EQ(BVinvsim_fl(nullptr, 3), 1);
+}
+
+TEST(InversaSimetrica, ArgumentoInvalidoNoEsSingular) {
+  // A NULL matrix or an order LAPACK cannot take is our fault, not the data's:
+  // status 2, apart from singular, and nothing is written.
+  EXPECT_EQ(BVinvsim_dbl(nullptr, 3), kBVMatricesArgumentoInvalido);
+  EXPECT_EQ(BVinvsim_fl(nullptr, 3), kBVMatricesArgumentoInvalido);
+  double d = 7.0;
+  EXPECT_EQ(BVinvsim_dbl(&d, 0x80000000u), kBVMatricesArgumentoInvalido);
+  EXPECT_EQ(d, 7.0);
+  // LAPACK's results: a minor not positive definite is the data, an illegal argument ours.
+  EXPECT_EQ(bvmatrices::estado_de_fallo(bvmatrices::ResultadoLapack::kNoDefinida), kBVMatricesSingular);
+  EXPECT_EQ(bvmatrices::estado_de_fallo(bvmatrices::ResultadoLapack::kArgumentoIlegal), kBVMatricesArgumentoInvalido);
 }
 
 struct CasoSingular {

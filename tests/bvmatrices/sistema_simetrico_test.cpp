@@ -112,8 +112,8 @@ TEST(SistemaSimetrico, SingularesDejanCeros) {
   double d = 1.0;
   EXPECT_EQ(resuelve_sistema_sim_t_2_dbl(&d, &d, &d, 0), 0);
   double x = 1.0, y = 1.0;
-  EXPECT_EQ(resuelve_sistema_sim_t_2_dbl(nullptr, &x, &y, 1), 1);
-  EXPECT_EQ(resuelve_sistema_sim_t_2_fl(nullptr, nullptr, nullptr, 1), 1);
+  EXPECT_EQ(resuelve_sistema_sim_t_2_dbl(nullptr, &x, &y, 1), kBVMatricesArgumentoInvalido);
+  EXPECT_EQ(resuelve_sistema_sim_t_2_fl(nullptr, nullptr, nullptr, 1), kBVMatricesArgumentoInvalido);
 }
 
 }  // namespace

@@ -95,6 +95,22 @@ TEST(EscribeFicheroint, CameraFileCameraRoundTrip) {
   libera(leida);
 }
 
+// A radius given without any term is still part of the camera (fuzzer find):
+// the copy must carry it, or it reads back as a different camera.
+TEST(EscribeFicheroint, RadiusWithoutTermsRoundTrips) {
+  Carpeta d;
+  Camara c{};
+  c.c = 100.0;
+  c.autocalibracion.radio = 6.0f;
+  std::u16string ruta = u16((d.p / "camara_radio.int").string());
+  ASSERT_EQ(escribe_ficheroint(ruta.c_str(), &c, 6, 4, nullptr, 0), 0);
+  Camara leida{};
+  char16_t buffer[kCapacidadMensaje] = {};
+  ASSERT_EQ(lee_ficheroint_bfpp(ruta.c_str(), kTipoCamaraTexto, &leida, 1, 0, buffer, 1), 0) << (char*)buffer;
+  compara(c, leida, 0.5e-4, 0.5e-6);
+  libera(leida);
+}
+
 TEST(EscribeFicheroint, SelfCalibrationCameraRoundTrip) {
   Carpeta d;
   Camara c{};
@@ -131,6 +147,8 @@ TEST(EscribeFicheroint, OneModelPerCameraAndAFailedWrite) {
       {"c 150\nautocal 50 3 0\n"},                               // unknown radial kind
       {"c 150\nautocal 50 1 0\nt0 3 1e-5\n"},                    // two bits, one value
       {"c 150\nautocal 50 1 0\nt1 0 \n"},                        // an empty mask
+      {"c 150\nradio 60\nk -2e-4 5e114\n"},                      // a term beyond single precision
+      {"c 150\narea 0 1e39 0 10\n"},                             // an area beyond single precision
   };
   for (const auto& m : malos) {
     fs::path f = d.p / "malo.int";

@@ -29,6 +29,9 @@ constexpr double kTolCoordenada = 1e-9;  // m
 // The second set lies 4.4e6 m from the origin: centring leaves about 1e-9 m
 // of rounding on a spread of 1 km.
 constexpr double kTolEscala = 2e-12;
+// The cofactor comes from single-precision sums of about 20 terms of 1e5 m^2
+// and their 3x3 inverse: about 1e-4 of its largest element.
+constexpr double kTolCofactor = 1e-4;
 
 struct Conjunto {
   std::vector<double> p, q;  // 3n each
@@ -42,8 +45,19 @@ struct Conjunto {
   }
 };
 
-// q = c2 + s R (p - c) + noise, with points in a box of half sizes (h, h, hz).
-Conjunto genera(std::mt19937_64& rng, uint32_t n, const Mat& R, double s, double h, double hz, double ruido) {
+// A synthetic pair set: n points in a box of half sizes (h, h, hz), mapped by
+// q = c2 + s R (p - c) and Gaussian noise of standard deviation `ruido` (m).
+struct Generacion {
+  uint32_t n;
+  double s = 1;       // scale
+  double h = 100;     // horizontal half size of the box, m
+  double hz = 10;     // vertical half size, m
+  double ruido = 0;   // m
+};
+
+Conjunto genera(std::mt19937_64& rng, const Mat& R, const Generacion& o) {
+  const uint32_t n = o.n;
+  const double s = o.s, h = o.h, hz = o.hz, ruido = o.ruido;
   std::uniform_real_distribution<double> u(-1, 1);
   std::normal_distribution<double> g(0, ruido > 0 ? ruido : 1);
   const double t[3] = {4.5e5, 4.4e6, 800}, c[3] = {1200, -300, 50};
@@ -113,7 +127,7 @@ TEST(Semejanza3D, RecoversKnownSimilaritiesOverAllTilts) {
         for (int rep = 0; rep < 10; ++rep) {
           SCOPED_TRACE(testing::Message() << "tilt " << tilt << " n " << n << " linear " << lineal);
           const Mat R = rotacion_inclinada(rng, tilt);
-          Conjunto k = genera(rng, n, R, 1.7, 1000, 300, 0);
+          Conjunto k = genera(rng, R, {.n = n, .s = 1.7, .h = 1000, .hz = 300});
           Hel3Dg h;
           CofactorGiros cof;
           ASSERT_EQ(BV2D3D_OK, Hel3Dg___ptr_dbl(k.ptrs.data(), n, &h, lineal, 0, &cof));
@@ -152,7 +166,7 @@ TEST_P(Semejanza3DDificil, MatchesUmeyama) {
   for (int rep = 0; rep < 40; ++rep) {
     SCOPED_TRACE(rep);
     const Mat R = rotacion_inclinada(rng, c.tilt);
-    Conjunto k = genera(rng, c.n, R, 0.98, 1000, c.hz, c.ruido);
+    Conjunto k = genera(rng, R, {.n = c.n, .s = 0.98, .h = 1000, .hz = c.hz, .ruido = c.ruido});
     const Mat ref = umeyama_R(k);
     Hel3Dg h;
     ASSERT_EQ(BV2D3D_OK, Hel3Dg___ptr_dbl(k.ptrs.data(), c.n, &h, c.lineal, 0, nullptr));
@@ -181,21 +195,21 @@ TEST(Semejanza3D, EdgeCases) {
   // Identical sets: s = 1, R = I.
   {
     const Mat I = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    Conjunto k = genera(rng, 6, I, 1, 100, 10, 0);
+    Conjunto k = genera(rng, I, {.n = 6});
     k.q = k.p;
     k.enlaza();
     Hel3Dg h;
     ASSERT_EQ(0, Hel3Dg___ptr_dbl(k.ptrs.data(), 6, &h, 0, 0, nullptr));
     EXPECT_EQ(1, h.s);
-    EXPECT_LT(difmax(h.R, I.data()), 1e-15);
+    EXPECT_LT(difmax(h.R, I.data()), DBL_EPSILON);  // nothing to rotate: the identity itself
   }
   // 30 degrees about the vertical, scale 2, shift: exact from the start.
   {
     const Mat R = Rz(kPi / 6);
-    Conjunto k = genera(rng, 5, R, 2, 100, 10, 0);
+    Conjunto k = genera(rng, R, {.n = 5, .s = 2});
     Hel3Dg h;
     ASSERT_EQ(0, Hel3Dg___ptr_dbl(k.ptrs.data(), 5, &h, 0, 0, nullptr));
-    EXPECT_LT(difmax(h.R, R.data()), 1e-14);
+    EXPECT_LT(difmax(h.R, R.data()), kTolRotacionExacta);
     EXPECT_NEAR(h.s, 2, kTolEscala);
   }
   // No pairs: nothing to read, non-finite values, no crash.
@@ -207,7 +221,7 @@ TEST(Semejanza3D, EdgeCases) {
   // 90 degrees about a horizontal axis with the linear start, n = 9.
   {
     const Mat R = Rx(kPi / 2);
-    Conjunto k = genera(rng, 9, R, 1, 100, 50, 0);
+    Conjunto k = genera(rng, R, {.n = 9, .hz = 50});
     Hel3Dg h;
     ASSERT_EQ(0, Hel3Dg___ptr_dbl(k.ptrs.data(), 9, &h, 1, 0, nullptr));
     EXPECT_LT(difmax(h.R, R.data()), kTolRotacionExacta);
@@ -217,18 +231,18 @@ TEST(Semejanza3D, EdgeCases) {
 TEST(Semejanza3D, InPlaceLeavesCentredPointsAndCofactorIsTheInverseNormal) {
   std::mt19937_64 rng(6);
   const Mat R = rotacion_inclinada(rng, 0.2);
-  Conjunto k = genera(rng, 20, R, 1.1, 500, 100, 0.02);
+  Conjunto k = genera(rng, R, {.n = 20, .s = 1.1, .h = 500, .hz = 100, .ruido = 0.02});
   const Conjunto antes = k;
   Hel3Dg h, h2;
   CofactorGiros cof, cof2;
   ASSERT_EQ(0, Hel3Dg___ptr_dbl(k.ptrs.data(), 20, &h, 1, 0, &cof));
   EXPECT_EQ(antes.p, k.p);  // in_place = 0 only reads
   ASSERT_EQ(0, Hel3Dg___ptr_dbl(k.ptrs.data(), 20, &h2, 1, 1, &cof2));
-  EXPECT_LT(difmax(h.R, h2.R), 1e-12);
+  EXPECT_LT(difmax(h.R, h2.R), kTolRotacionExacta);
   for (size_t i = 0; i < 20; ++i)
     for (int a = 0; a < 3; ++a) {
-      ASSERT_NEAR(k.p[3 * i + a], antes.p[3 * i + a] - h.c1[a], 1e-9);
-      ASSERT_NEAR(k.q[3 * i + a], antes.q[3 * i + a] - h.c2[a], 1e-9);
+      ASSERT_NEAR(k.p[3 * i + a], antes.p[3 * i + a] - h.c1[a], kTolCoordenada);
+      ASSERT_NEAR(k.q[3 * i + a], antes.q[3 * i + a] - h.c2[a], kTolCoordenada);
     }
   // The cofactor is the inverse of N = sum (q.r) I - (q r^T + r q^T)/2 at
   // the result, r = R p (centred), evaluated here in double.
@@ -244,7 +258,7 @@ TEST(Semejanza3D, InPlaceLeavesCentredPointsAndCofactorIsTheInverseNormal) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
       EXPECT_EQ(cof.q[3 * i + j], cof.q[3 * j + i]);
-      EXPECT_NEAR(cof.q[3 * i + j], Q(i, j), 1e-4 * Q.cwiseAbs().maxCoeff());
+      EXPECT_NEAR(cof.q[3 * i + j], Q(i, j), kTolCofactor * Q.cwiseAbs().maxCoeff());
     }
 }
 
@@ -254,7 +268,7 @@ TEST(Semejanza3D, FloatTwinAgreesWithDouble) {
   for (double tilt : {0.1, 1.0, 2.0}) {
     SCOPED_TRACE(testing::Message() << "tilt " << tilt << " linear " << lineal);
     const Mat R = rotacion_inclinada(rng, tilt);
-    Conjunto k = genera(rng, 15, R, 1.3, 100, 30, 0);
+    Conjunto k = genera(rng, R, {.n = 15, .s = 1.3, .hz = 30});
     // Small coordinates, so that the float points carry about 7 digits.
     std::vector<float> pf, qf;
     for (size_t i = 0; i < k.p.size(); ++i) {
@@ -284,7 +298,7 @@ TEST(Semejanza3D, FloatTwinAgreesWithDouble) {
 
 TEST(Semejanza3D, OutOfMemoryWritesNothing) {
   std::mt19937_64 rng(9);
-  Conjunto k = genera(rng, 10, Rz(0.3), 1, 100, 10, 0);
+  Conjunto k = genera(rng, Rz(0.3), {.n = 10});
   Hel3Dg h;
   for (double& x : h.R) x = -7;
   h.s = -7;

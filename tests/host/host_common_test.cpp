@@ -68,7 +68,9 @@ TEST(HostComun, ConversionUtf) {
     EXPECT_EQ(host::utf16_de_utf8(c.utf8), std::u16string(c.utf16));
     EXPECT_EQ(host::utf8_de_utf16(c.utf16), std::string(c.utf8));
   }
-  EXPECT_EQ(host::utf16_de_utf8("a\xFF" "b"), u"a\uFFFDb");
+  // A byte that is not UTF-8 (a file name's) travels as U+DC80..U+DCFF and comes back as itself.
+  EXPECT_EQ(host::utf16_de_utf8("a\xFF" "b"), (std::u16string{u'a', 0xDCFF, u'b'}));
+  EXPECT_EQ(host::utf8_de_utf16(host::utf16_de_utf8("a\xFF" "b").c_str()), "a\xFF" "b");
   const char16_t suelto[] = {u'x', 0xD800, u'y', 0};
   EXPECT_EQ(host::utf8_de_utf16(suelto), "x\xEF\xBF\xBDy");
 }

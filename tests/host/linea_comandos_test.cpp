@@ -2,62 +2,14 @@
 // usage errors with their exit status, command help, the stubs' status.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "programa_prueba.h"
+
+using namespace prueba_programa;
 
 namespace {
-
-struct Salida {
-  int estado = -1;
-  std::string out, err;
-};
-
-std::string lee(const std::string& ruta) {
-  std::ifstream f(ruta);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-Salida ejecuta(const std::vector<std::string>& argumentos) {
-  char plantilla[] = "/tmp/belvane_cli_XXXXXX";
-  const char* dir = mkdtemp(plantilla);
-  EXPECT_NE(dir, nullptr);
-  const std::string out = std::string(dir) + "/out", err = std::string(dir) + "/err";
-  posix_spawn_file_actions_t acciones;
-  posix_spawn_file_actions_init(&acciones);
-  posix_spawn_file_actions_addopen(&acciones, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&acciones, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<std::string> todos{BELVANE_EXE};
-  todos.insert(todos.end(), argumentos.begin(), argumentos.end());
-  std::vector<char*> argv;
-  for (auto& a : todos) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  Salida s;
-  pid_t pid;
-  if (posix_spawn(&pid, BELVANE_EXE, &acciones, nullptr, argv.data(), environ) == 0) {
-    int estado = 0;
-    waitpid(pid, &estado, 0);
-    s.estado = WIFEXITED(estado) ? WEXITSTATUS(estado) : 1000 + WTERMSIG(estado);
-  }
-  posix_spawn_file_actions_destroy(&acciones);
-  s.out = lee(out);
-  s.err = lee(err);
-  unlink(out.c_str());
-  unlink(err.c_str());
-  rmdir(dir);
-  return s;
-}
 
 struct Caso {
   std::vector<std::string> argumentos;
@@ -71,6 +23,7 @@ TEST(LineaComandos, Tabla) {
       {{"--help"}, 0, "adjust", ""},
       {{"-h"}, 0, "orient", ""},
       {{"--lang", "en", "--help"}, 0, "commands:", ""},
+      {{"--help"}, 0, "130  aborted by the user", ""},  // the exit statuses are listed
       {{"help"}, 0, "usage: belvane", ""},
       {{"help", "adjust"}, 0, "belvane [--lang es|en|it] adjust PROJECT", ""},
       {{"adjust", "--help"}, 0, "adjust PROJECT", ""},
@@ -83,6 +36,12 @@ TEST(LineaComandos, Tabla) {
       {{"--verbose", "adjust"}, 64, "", "unknown option --verbose"},
       {{"adjust", "no_existe.ini"}, 64, "", "cannot read the job file"},
       {{"--lang=it", "orient"}, 64, "", "usage: belvane orient"},
+      {{"transform", "a"}, 64, "", "expected two files"},
+      {{"transform", "a", "b", "--sigmas-trf", "1,2,x,4"}, 64, "", "--sigmas-trf needs four numbers"},
+      {{"transform", "a", "b", "--outputs", "inf,pdf"}, 64, "", "--outputs is a list"},
+      {{"transform", "a", "b", "--weighted", "--local"}, 64, "", "exclude each other"},
+      {{"--lang", "en", "transform", "/nonexistent/a", "/nonexistent/b"}, 2,
+       "Error in the reference file: The file '/nonexistent/a' cannot be opened or read", "result code 2"},
   };
   for (const auto& c : casos) {
     std::string linea;
@@ -101,11 +60,38 @@ TEST(LineaComandos, Tabla) {
 TEST(LineaComandos, AyudaListaCadaComando) {
   const Salida s = ejecuta({"--help"});
   ASSERT_EQ(s.estado, 0);
-  for (const char* nombre : {"adjust", "orient"}) {
+  for (const char* nombre : {"adjust", "orient", "transform"}) {
     SCOPED_TRACE(nombre);
     EXPECT_NE(s.out.find(std::string("\n  ") + nombre + " "), std::string::npos) << s.out;
     EXPECT_EQ(ejecuta({"help", nombre}).estado, 0);
   }
+}
+
+// The sample block's approximate values carried onto its control points, as
+// a user runs it: the message, the files written, their names on standard output.
+TEST(LineaComandos, TransformacionDelBloqueDeEjemplo) {
+  char plantilla[] = "/tmp/belvane_transform_XXXXXX";
+  const char* dir = mkdtemp(plantilla);
+  ASSERT_NE(dir, nullptr);
+  const std::string d = dir, ejemplos = std::string(BELVANE_SOURCE_DIR) + "/examples/bloque/";
+  for (const char* f : {"bloque.apy", "bloque.apr"}) {
+    std::ifstream in(ejemplos + f, std::ios::binary);
+    std::ofstream(d + "/" + f, std::ios::binary) << in.rdbuf();
+  }
+  std::ofstream(d + "/sistema.txt") << "-sistema\ntipo utm\nhuso 30 N\n";
+  const Salida s = ejecuta({"--lang", "en", "transform", d + "/bloque.apy", d + "/bloque.apr", "--ref-kind", "control",
+                            "--outputs", "inf,ajs,xml", "--system", d + "/sistema.txt"});
+  EXPECT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(s.out, "Calculation finished\nreport: " + d + "/bloque.apy.inf\ntransformed coordinates: " + d +
+                       "/bloque.apy.ajs\norientation file: " + d + "/bloque.ori.xml\n");
+  EXPECT_NE(lee(d + "/bloque.apy.inf").find("Common points................     8"), std::string::npos);
+  const Salida w = ejecuta({"--lang", "es", "transform", d + "/bloque.apy", d + "/bloque.apr", "--ref-kind", "control", "--weighted",
+                            "--sigmas-ref", "0,0,0.01,0.02", "--sigmas-trf", "0.5,0.5,0.5,0.5", "--outputs", "inf"});
+  EXPECT_EQ(w.estado, 0) << w.err;
+  EXPECT_EQ(w.out, "Cálculo terminado\nreport: " + d + "/bloque.apy.inf\n");
+  for (const char* f : {"bloque.apy", "bloque.apr", "sistema.txt", "bloque.apy.inf", "bloque.apy.ajs", "bloque.ori.xml"})
+    unlink((d + "/" + f).c_str());
+  rmdir(dir);
 }
 
 }  // namespace

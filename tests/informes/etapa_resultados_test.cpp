@@ -142,7 +142,8 @@ TEST(EtapaResultados, AFolderInPlaceAndAFullDeviceGive101WithTheOtherFilesWritte
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   Carpeta d;
   fs::create_directory(d.p / "bloque.inf");                  // a folder where the text report goes
-  fs::create_symlink("/dev/full", d.p / "bloque.html");      // a full device under the HTML report
+  // A full device under the HTML report: the file written beside its name goes there.
+  fs::create_symlink("/dev/full", d.p / ("bloque.html." + std::to_string(::getpid()) + ".tmp"));
   Ejecucion x((d.p / "bloque.fot").string());
   prueba::BloqueSintetico b(1);
   char16_t mensaje[kCapacidadMensaje];
@@ -154,7 +155,8 @@ TEST(EtapaResultados, AFolderInPlaceAndAFullDeviceGive101WithTheOtherFilesWritte
   EXPECT_EQ(x.e.registro.palabras[3 + 3], 0u);
   EXPECT_GT(fs::file_size(d.p / "bloque.std"), 1000u);
   EXPECT_TRUE(fs::is_directory(d.p / "bloque.inf"));
-  EXPECT_TRUE(fs::is_symlink(d.p / "bloque.html"));
+  EXPECT_FALSE(fs::exists(d.p / "bloque.html"));  // no half file, and the temporary is gone
+  EXPECT_FALSE(fs::is_symlink(d.p / ("bloque.html." + std::to_string(::getpid()) + ".tmp")));
   x.e.mensajes = tabla_mensajes(1);
   EXPECT_EQ(termina_bien(x.e), kAjusteConErroresSalida);
   x.e.memoria = kListaNinguna;  // released by termina_bien

@@ -60,7 +60,7 @@ TEST(MuestraInformes, ReportsOfTheSampleBlockInEachLanguage) {
     int32_t r = a.ejecuta();
     pon_observador_fase(nullptr);
     EXPECT_EQ(g_fin, Fin::kSigue);
-    EXPECT_EQ(r, kAjusteNoDisponible);  // the adjustment phases are not built yet
+    EXPECT_EQ(r, kAjusteBien);  // the adjustment phases are not built yet
     EXPECT_EQ(a.salida.idioma_tex, idioma);
     std::string inf = lee(d / "bloque.inf");
     const char* calculados[3] = {"    Fotogramas calculados.........    24\n", "    Calculated photographs........    24\n",
@@ -109,7 +109,7 @@ TEST(MuestraInformes, EachAllocationOfTheStageFailedInTurn) {
     pon_observador_fase(escribe_fallando);
     int32_t r = a.ejecuta();
     pon_observador_fase(nullptr);
-    EXPECT_EQ(r, kAjusteNoDisponible);
+    EXPECT_EQ(r, kAjusteBien);
     if (g_fin == Fin::kSigue) {
       EXPECT_GT(g_falla, 1u) << "the stage allocates at least its names";
       break;  // no allocation of the stage was left to fail

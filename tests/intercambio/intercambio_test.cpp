@@ -67,7 +67,10 @@ TEST_F(Lector, PatbModelReadsBackBitForBit) {
   ASSERT_EQ(l.n, 3u);
   for (int k = 0; k < 3; ++k) {
     EXPECT_STREQ(pool + l.datos[k].nombre.offset(), nombres[k]);
-    EXPECT_EQ(std::memcmp(&l.datos[k].X, xyz[k], sizeof xyz[k]), 0) << k;
+    // The same doubles (a zero is written as 0 whatever its sign).
+    EXPECT_EQ(l.datos[k].X, xyz[k][0]) << k;
+    EXPECT_EQ(l.datos[k].Y, xyz[k][1]) << k;
+    EXPECT_EQ(l.datos[k].Z, xyz[k][2]) << k;
     EXPECT_EQ(l.datos[k].tipo, 7);
   }
   bv_free(l.datos);

@@ -126,7 +126,7 @@ struct Bloque {
       pool += "P" + std::to_string(100 + i);
       pool.push_back('\0');
     }
-    f.pool_puntos = bloque<char>(pool.size());
+    f.pool_puntos = bloque<char>(pool.size() + 1);  // and the readers' closing zero
     std::memcpy(f.pool_puntos, pool.data(), pool.size());
     f.n_puntos = np;
     f.fotos = bloque<Fotograma>(nf);

@@ -141,7 +141,7 @@ TEST(ColaMensajes, TranslateMessagePublicaCaracter) {
     }
     EXPECT_EQ(vacia_cola(), (V{WM_USER}));
   }
-  MSG otro{nullptr, WM_USER, 'A', 0, 0};
+  MSG otro{nullptr, WM_USER, 'A', 0, 0, {0, 0}};
   EXPECT_FALSE(TranslateMessage(&otro));
   EXPECT_FALSE(TranslateMessage(nullptr));
 }
@@ -166,7 +166,7 @@ TEST(ColaMensajes, FiltrosFrenteAUnModelo) {
       const HWND h = ventanas[rng() % 3];
       const UINT c = codigos[rng() % 4];
       ASSERT_TRUE(PostMessageA(h, c, ++serie, 0));
-      modelo.push_back(MSG{h, c, serie, 0, 0});
+      modelo.push_back(MSG{h, c, serie, 0, 0, {0, 0}});
       continue;
     }
     const HWND f = filtros[rng() % 4];

@@ -29,7 +29,7 @@ TEST(EnvioMensajes, MismoHiloLlamaAlProcedimientoYDevuelveSuResultado) {
   ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(DispatchMessageA(&m), 42);
   EXPECT_EQ(r.llamadas.back().mensaje, UINT(WM_USER + 6));
-  MSG hilo{nullptr, WM_USER, 0, 0, 0};
+  MSG hilo{nullptr, WM_USER, 0, 0, 0, {0, 0}};
   EXPECT_EQ(DispatchMessageA(&hilo), 0);
 
   bv_destruye_ventana(w);

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "BVcrt.h"
 #include "graficos_prueba.h"
@@ -268,6 +270,54 @@ TEST(FormatoGra, EscrituraFallidaNoDejaMedioFichero) {
   EXPECT_EQ(prueba::lee_todo(d.s("a.gra")), "old");
   EXPECT_EQ(d.ficheros(), 1u);
   EXPECT_EQ(gra_escribe(d.de("no/a.gra").c_str(), g), kGraNoAbre);
+  gra_libera(g);
+}
+
+// Out of memory in turn at each allocation of the writer from lists: either
+// the whole graphic is written, or -2 and no file (never a graphic that left
+// the element out).
+TEST(FormatoGra, CadaAsignacionFallidaDeLaEscrituraDesdeListas) {
+  std::vector<GraRegistroPunto> puntos;
+  std::vector<std::string> nombres(200);
+  for (uint32_t i = 0; i < nombres.size(); ++i) {
+    nombres[i] = "p" + std::to_string(i);
+    puntos.push_back({0, 0x1000, nombres[i].c_str(), double(i), 2.0 * i, 1});
+  }
+  puntos.push_back({0xFFFFFFFFu, 0xFFFFFFFFu, nullptr, 0, 0, 0});
+  Carpeta d;
+  ASSERT_EQ(Crea_fdibujo(d.de("completo.gra").c_str(), 2, nullptr, nullptr, puntos.data(), nullptr, nullptr, nullptr,
+                         nullptr),
+            0);
+  const std::string completo = prueba::lee_todo(d.s("completo.gra"));
+  for (uint64_t k = 1;; ++k) {
+    SCOPED_TRACE(k);
+    bvcrt_falla_asignacion(k, 0);
+    int r = Crea_fdibujo(d.de("a.gra").c_str(), 2, nullptr, nullptr, puntos.data(), nullptr, nullptr, nullptr, nullptr);
+    uint64_t hechas = bvcrt_cuenta_asignaciones();
+    bvcrt_falla_asignacion(0, 0);
+    ASSERT_TRUE(r == 0 || r == kGraSinMemoria) << r;
+    if (r == 0) {
+      ASSERT_TRUE(prueba::lee_todo(d.s("a.gra")) == completo);
+      std::filesystem::remove(d.ruta / "a.gra");
+    } else {
+      ASSERT_FALSE(std::filesystem::exists(d.ruta / "a.gra"));
+    }
+    ASSERT_EQ(d.ficheros(), 1u);
+    if (hechas < k) break;
+  }
+  // The constructor itself: -2, and the graphic as it was.
+  strGra_Graficoenmemoria* g = gra_nuevo(3, nullptr, 0, 0);
+  const double p[] = {1, 2, 3};
+  for (uint64_t k = 1;; ++k) {
+    uint64_t antes = g->n_elementos;
+    bvcrt_falla_asignacion(k, 0);
+    int64_t r = gra_anade_elemento(g, 0x1000, kGraFormaPunto, "n", 1, p, nullptr);
+    uint64_t hechas = bvcrt_cuenta_asignaciones();
+    bvcrt_falla_asignacion(0, 0);
+    if (hechas < k) break;
+    ASSERT_EQ(r, kGraSinMemoria) << k;
+    ASSERT_EQ(g->n_elementos, antes);
+  }
   gra_libera(g);
 }
 

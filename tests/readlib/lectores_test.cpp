@@ -4,8 +4,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <unistd.h>
+#include <fstream>
 #include <numbers>
+#include <unistd.h>
 
 #include "lectores_comun.h"
 
@@ -228,6 +229,82 @@ TEST(Lectores, ApproximateValuesPlainAndModeMask) {
   EXPECT_EQ(sin_puntos.p.n, 0u);
 }
 
+TEST(Lectores, ApproximateValuesWithTheirPrecisions) {
+  Carpeta d("aprs");
+  Globales g;
+  std::u16string f = u16(d.escribe("f.txt",
+                                   "-uni gon\n-ccpp\n"
+                                   "C1 1 2 3 0 0 0\n"
+                                   "C2 1 2 3 0 0 0 x s 0.2 * 0.4 0.002 * 0.004\n"
+                                   "C3 1 2 3 0 0 0 s 0.1 0.1 0.1 * * *\n"
+                                   "-pp\nP1 1 2 3 s 0.02 * 0.09\nP2 1 2 3 XY\nP3 1 2 3 xyz s * * 0.03\n"
+                                   "-gruposgi\nf C1 gpsdespl 1 2 3\n-keyvals\nsigma 1\n"));
+  struct Lectura {
+    int32_t r = 0, formato = kFormatoDetectar;
+    ListaCentros c{};
+    ListaPuntos p{};
+    ListaSextetos tc{};
+    ListaTriples tp{};
+    char *pc = nullptr, *pp = nullptr;
+    uint32_t d1 = 0, d2 = 0;
+    Lectura(const std::u16string& ruta, float s_fotos) {
+      r = lee_ficheroapr(ruta.c_str(), &formato, 2, &c, &pc, &tc, &p, &pp, &tp, &d1, &d2, s_fotos, 0.5f, -0.01f,
+                         0.03f, -1.0f, -1.0f);
+    }
+    ~Lectura() {
+      for (void* q : {(void*)c.datos, (void*)p.datos, (void*)pc, (void*)pp, (void*)tc.datos, (void*)tp.datos}) bv_free(q);
+    }
+  };
+  Lectura a(f, 0.1f);
+  ASSERT_EQ(a.r, 0) << g.texto();
+  ASSERT_EQ(a.c.n, 3u);
+  EXPECT_EQ(a.c.capacidad, 3u);
+  ASSERT_EQ(a.tc.n, 3u);  // entry 0 and two centres with individual values
+  EXPECT_EQ(a.c.datos[0].del_lector1, 0u);
+  EXPECT_EQ(a.c.datos[1].del_lector1, 1u);
+  EXPECT_EQ(a.c.datos[2].del_lector1, 2u);
+  EXPECT_EQ(a.c.datos[1].estado, 7);
+  const float pi = float(std::numbers::pi);
+  const float e0[6] = {1, 1, 1, 1, 1, 1};
+  // X over the plan a priori, Y not given, Z over the height a priori; angles
+  // in radians over no a priori (the value itself).
+  const float e1[6] = {2.0f, 1.0f, 0.8f, 0.002f * pi / 200, 1.0f, 0.004f * pi / 200};
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_FLOAT_EQ(a.tc.datos[k], e0[k]) << k;
+    EXPECT_FLOAT_EQ(a.tc.datos[6 + k], e1[k]) << k;
+  }
+  EXPECT_FLOAT_EQ(a.tc.datos[12], 1.0f);
+  ASSERT_EQ(a.p.n, 3u);
+  ASSERT_EQ(a.tp.n, 3u);
+  EXPECT_EQ(a.p.datos[0].precision, 1u);
+  EXPECT_EQ(a.p.datos[1].precision, 0u);
+  EXPECT_EQ(a.p.datos[1].tipo, 3);
+  EXPECT_EQ(a.p.datos[2].precision, 2u);
+  EXPECT_EQ(a.p.datos[2].tipo, 0x38);
+  // A negative a priori counts by its absolute value.
+  EXPECT_FLOAT_EQ(a.tp.datos[3], 2.0f);
+  EXPECT_FLOAT_EQ(a.tp.datos[4], 1.0f);
+  EXPECT_FLOAT_EQ(a.tp.datos[5], 3.0f);
+  EXPECT_FLOAT_EQ(a.tp.datos[8], 1.0f);
+  EXPECT_EQ(a.d2, 0u);
+
+  // No individual values: tables of the group entry alone.
+  Lectura b(u16(d.escribe("g.txt", "-pp\nP1 1 2 3\n")), 0.1f);
+  ASSERT_EQ(b.r, 0);
+  EXPECT_EQ(b.tc.n, 1u);
+  EXPECT_EQ(b.tp.n, 1u);
+  EXPECT_EQ(b.c.datos, nullptr);
+  EXPECT_EQ(b.c.capacidad, 0u);
+
+  // A broken file leaves nothing to release and its text in the buffer.
+  Lectura e(u16(d.escribe("e.txt", "-pp\nP1 1 2 3 s 0 1 1\n")), 0.1f);
+  EXPECT_EQ(e.r, 3);
+  EXPECT_EQ(e.tp.datos, nullptr);
+  EXPECT_EQ(e.p.datos, nullptr);
+  EXPECT_EQ(e.pp, nullptr);
+  EXPECT_EQ(g.texto(), "e.txt, line 2: invalid standard deviation (it must be positive) '0'");
+}
+
 TEST(Lectores, ControlPrecisionsAndTypes) {
   Carpeta d("apy");
   Globales g;
@@ -281,4 +358,61 @@ TEST(Lectores, GpsSets) {
   EXPECT_FLOAT_EQ(s.prec.datos[6 + 2], 2.0f);   // 0.2 over 0.1
   const double gon = std::numbers::pi / 200.0;
   EXPECT_FLOAT_EQ(s.prec.datos[6 + 3], static_cast<float>(0.002 * gon / 0.001f));
+}
+
+TEST(Lectores, LineEndsCrLfCrAlike) {
+  // Regression: a file with CR-only line ends was one long comment line, read as empty.
+  const std::string lineas[] = {"# control", "A 1 2 3", "B 4 5 6 XY", "# end", "C 7 8 9 z"};
+  std::vector<std::vector<std::string>> nombres;
+  for (const char* fin : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(fin)));
+    Carpeta d("finales");
+    Globales g;
+    std::string texto;
+    for (const std::string& l : lineas) texto += l + fin;
+    Apoyo a(u16(d.escribe("f.txt", texto)));
+    ASSERT_EQ(a.r, 0) << g.texto();
+    ASSERT_EQ(a.p.n, 3u);
+    EXPECT_EQ(a.p.datos[2].Z, 9.0);
+    EXPECT_EQ(a.p.datos[2].tipo, 0x20);  // z: the check height
+    // A fault is reported at the same line number whatever the line ends.
+    Apoyo roto(u16(d.escribe("g.txt", "A 1 2 3" + std::string(fin) + "# x" + fin + "B 1 2" + fin)));
+    EXPECT_EQ(roto.r, kReadlibContenido);
+    EXPECT_EQ(g.texto(), "g.txt, line 3: missing values");
+  }
+}
+
+namespace {
+// Bytes this process has read through read(2) so far (Linux).
+uint64_t bytes_leidos() {
+  std::ifstream f("/proc/self/io");
+  std::string clave;
+  uint64_t valor = 0;
+  while (f >> clave >> valor)
+    if (clave == "rchar:") return valor;
+  return 0;
+}
+}  // namespace
+
+TEST(Lectores, AnOffendingLineEndsTheReading) {
+  // Regression: a 900 MB file of zero bytes was read to its end before the
+  // NUL byte of its first line was reported.
+  Carpeta d("nul");
+  Globales g;
+  const std::string f = d.escribe("ceros.fot", "");
+  ASSERT_EQ(truncate(f.c_str(), off_t{900} << 20), 0);  // sparse: no disk used
+  const uint64_t antes = bytes_leidos();
+  EXPECT_EQ(Fotos(u16(f)).r, kReadlibContenido);
+  EXPECT_EQ(g.texto(), "ceros.fot, line 1: line too long or holding a NUL byte");
+  if (antes > 0) {
+    EXPECT_LT(bytes_leidos() - antes, uint64_t{8} << 20);  // a few blocks, not 900 MB
+  }
+  // A line that never ends is cut at its limit the same way.
+  std::ofstream(f, std::ios::trunc) << "-c 1\n-f F\n" << std::string(size_t{20} << 20, 'x');
+  const uint64_t antes2 = bytes_leidos();
+  EXPECT_EQ(Fotos(u16(f)).r, kReadlibContenido);
+  EXPECT_EQ(g.texto(), "ceros.fot, line 3: line too long or holding a NUL byte");
+  if (antes2 > 0) {
+    EXPECT_LT(bytes_leidos() - antes2, uint64_t{8} << 20);
+  }
 }

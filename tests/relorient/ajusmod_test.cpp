@@ -151,6 +151,7 @@ TEST(Ajusmod, DisconnectedPhotographIsCodeOneAndChangesNothing) {
   EstadoAjuste e{};
   ajusmod(&e, &cm.m, nullptr, 0);
   EXPECT_EQ(e.codigo, 1);
+  EXPECT_STREQ(relorient_mensaje_estado(&e), "not connected by common points");
   EXPECT_EQ(compara_modelo(cm.m, copia), "");
   auto despues = copia_obs(s);
   EXPECT_EQ(std::memcmp(antes.data(), despues.data(), antes.size() * sizeof(ObservacionImagen)), 0);

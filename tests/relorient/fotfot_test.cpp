@@ -134,6 +134,8 @@ TEST(Fotfot, FewerThanFiveCommonPointsIsCodeOne) {
   Resultado r;
   fotfot(&r.m, &r.e, s.foto(0), s.foto(1), 0, 0, 3e-6f, 0);
   EXPECT_EQ(r.e.codigo, 1);
+  EXPECT_EQ(r.e.iteraciones, kRelCausaPocosComunes);
+  EXPECT_STREQ(relorient_mensaje_estado(&r.e), "too few common points");
   EXPECT_EQ(r.m.fotos, nullptr);
 }
 
@@ -149,6 +151,15 @@ TEST(Fotfot, RefusesReservedIds) {
     EXPECT_EQ(r.m.anfitrion, 77u);
     EXPECT_EQ(r.m.puntos, nullptr);
   }
+}
+
+TEST(Fotfot, RefusesThePhotographTwice) {
+  // Regression: a photograph oriented relative to itself came back as code 0.
+  Escena s = escena_aerea(kVertical, 30);
+  Resultado r;
+  fotfot(&r.m, &r.e, s.foto(0), s.foto(0), 0, 0, 3e-6f, 0);
+  EXPECT_EQ(r.e.codigo, kRelEntradaInvalida);
+  EXPECT_EQ(r.m.fotos, nullptr);
 }
 
 TEST(Fotfot, RefusesUnusablePrincipalDistances) {

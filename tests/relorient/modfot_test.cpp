@@ -85,9 +85,22 @@ TEST(Modfot, TooFewCommonPointsLeavesModelAsOnEntry) {
   auto antes = copia_obs(s);
   modfot(&e, &b.m, s.foto(2), 100, 0, nullptr, 3e-6f);
   EXPECT_EQ(e.codigo, 1);
+  EXPECT_STREQ(relorient_mensaje_estado(&e), "too few common points");
   EXPECT_EQ(compara_modelo(b.m, copia), "");
   auto despues = copia_obs(s);
   EXPECT_EQ(std::memcmp(antes.data(), despues.data(), antes.size() * sizeof(ObservacionImagen)), 0);
+}
+
+TEST(Modfot, PhotographAlreadyInTheModelIsRefused) {
+  Escena s = tira_escena(3, 0, 7, kPuntosPorFoto);
+  Bloque b;
+  EstadoAjuste e{};
+  fotfot(&b.m, &e, s.foto(0), s.foto(1), 0, 5, 3e-6f, 0);
+  ASSERT_EQ(e.codigo, 0);
+  auto copia = copia_modelo(b.m);
+  modfot(&e, &b.m, s.foto(1), 100, 0, nullptr, 3e-6f);
+  EXPECT_EQ(e.codigo, kRelEntradaInvalida);
+  EXPECT_EQ(compara_modelo(b.m, copia), "");
 }
 
 // Five common model points and new ids only: no relative orientation, the

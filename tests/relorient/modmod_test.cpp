@@ -118,6 +118,7 @@ TEST(Modmod, ModelsSharingNothingAreLeftAsOnEntry) {
   EstadoAjuste e{};
   modmod(&e, &a.m, &b.m, 4, 0, nullptr, 3e-6f);
   EXPECT_EQ(e.codigo, 1);
+  EXPECT_STREQ(relorient_mensaje_estado(&e), "not connected by common points");
   EXPECT_EQ(compara_modelo(a.m, ca), "");
   EXPECT_EQ(compara_modelo(b.m, cb), "");
   modmod(&e, &a.m, &a.m, 4, 0, nullptr, 3e-6f);

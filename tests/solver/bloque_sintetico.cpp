@@ -9,7 +9,11 @@
 #include <limits>
 #include <random>
 
+#include "BVcrt.h"
+#include "modelo/orden_centros.h"
+#include "registros_bloque.h"
 #include "solver/niveles_relleno.h"
+#include "tabla_cuentas.h"
 
 namespace prueba_solver {
 
@@ -38,7 +42,10 @@ BloqueSintetico genera_bloque(const OpcionesBloque& o) {
   const uint32_t S = o.pasadas, P = o.fotos_pasada;
   b.n = S * P;
   b.k = o.k;
-  const auto indice = [&](uint32_t s, uint32_t p) { return o.orden_por_pasadas ? s * P + p : p * S + s; };
+  const auto indice = [&](uint32_t s, uint32_t p) {
+    if (!o.posicion.empty()) return o.posicion[s * P + p];
+    return o.orden_por_pasadas ? s * P + p : p * S + s;
+  };
   std::vector<Foto> fotos(b.n);
   for (uint32_t s = 0; s < S; ++s)
     for (uint32_t p = 0; p < P; ++p) fotos[indice(s, p)] = {s, p};
@@ -195,11 +202,63 @@ std::vector<Triplete> tripletes_superiores(const BloqueSintetico& b) {
   return t;
 }
 
+std::vector<uint32_t> orden_del_proyecto(uint32_t pasadas, uint32_t fotos_pasada, uint64_t semilla) {
+  const uint32_t S = pasadas, P = fotos_pasada, n = S * P;
+  // Shuffled file order: centre c is photograph barajado[c] (s * P + p).
+  std::vector<uint32_t> barajado(n);
+  for (uint32_t f = 0; f < n; ++f) barajado[f] = f;
+  std::mt19937_64 rng(semilla);
+  std::shuffle(barajado.begin(), barajado.end(), rng);
+  std::vector<uint32_t> centro_de(n);
+  for (uint32_t c = 0; c < n; ++c) centro_de[barajado[c]] = c;
+  // One tie point per neighbouring pair (the pairs genera_bloque couples).
+  std::vector<std::vector<ObservacionImagen>> obs(n);
+  uint32_t puntos = 0;
+  for (uint32_t s = 0; s < S; ++s)
+    for (uint32_t p = 0; p < P; ++p)
+      for (int ds = 0; ds <= 1; ++ds)
+        for (int dp = -2; dp <= 2; ++dp) {
+          const int s2 = int(s) + ds, p2 = int(p) + dp;
+          if ((ds == 0 && dp <= 0) || s2 >= int(S) || p2 < 0 || p2 >= int(P)) continue;
+          ObservacionImagen o{};
+          o.punto = puntos++;
+          o.tipo = 3;
+          obs[centro_de[s * P + p]].push_back(o);
+          obs[centro_de[uint32_t(s2) * P + uint32_t(p2)]].push_back(o);
+        }
+  std::vector<Fotograma> fotos(n);
+  std::vector<RegistroCentro> centros(n);
+  for (uint32_t c = 0; c < n; ++c) {
+    fotos[c].observaciones = obs[c].data();
+    fotos[c].n_observaciones = uint32_t(obs[c].size());
+    fotos[c].activo = 1;
+    centros[c] = RegistroCentro{};
+    centros[c].nombre.foto = &fotos[c];
+    centros[c].X = 600.0 * (barajado[c] % P);  // base along the strip
+    centros[c].Y = 1400.0 * (barajado[c] / P);  // strips side by side
+  }
+  std::vector<uint32_t> mapa(puntos);
+  for (uint32_t t = 0; t < puntos; ++t) mapa[t] = t;
+  const blockadj::MedidasBloque m{centros.data(), n, mapa.data(), puntos};
+  std::vector<uint32_t> primera(n), posicion_centro(n), centro_en_posicion(n), fin_banda(n), inicio(n + 1);
+  TablaCuentas t{};
+  t.capacidad = 2 * n > 4 ? 2 * n : 4;
+  t.nodos = static_cast<NodoCuentas*>(bv_malloc(size_t{t.capacidad} * sizeof(NodoCuentas)));
+  bool ok = t.nodos && blockadj::primer_orden_centros(m, primera.data()) &&
+            blockadj::orden_final_centros(m, primera.data(), puntos, &t, posicion_centro.data(),
+                                          centro_en_posicion.data(), fin_banda.data(), inicio.data());
+  if (t.nodos) bv_free(t.nodos);
+  if (!ok) return {};
+  // primera[pos] = centre; posicion_centro[pos] = final position.
+  std::vector<uint32_t> posicion(n);
+  for (uint32_t pos = 0; pos < n; ++pos) posicion[barajado[primera[pos]]] = posicion_centro[pos];
+  return posicion;
+}
+
 SolverPreparado::~SolverPreparado() { libera_sistema_bloques(&s); }
 
 bool prepara_solver(const BloqueSintetico& b, bool simple, uint8_t cota_estructura, SolverPreparado* p,
                     bool en_sitio) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
   p->simple = simple;
   p->niveles = b.niveles;
   p->inicio_niveles = b.inicio_niveles;
@@ -226,6 +285,26 @@ bool prepara_solver(const BloqueSintetico& b, bool simple, uint8_t cota_estructu
   }
   s.inicio_fila = p->inicio_fila.data();
   if (reserva_sistema_bloques(&s, en_sitio) != kSolverBien) return false;
+  if (b.m) {
+    // Marks of the links the observations touch, then (level-limited) their
+    // symbolic fill.
+    const uint32_t G = b.m / 3;
+    for (uint32_t i = 0; i < b.n; ++i) {
+      const uint32_t ci = b.inicio_enlaces_nav[i + 1] - b.inicio_enlaces_nav[i];
+      for (const EnlaceNav& e : b.enlaces[i]) s.marcas_nav[b.inicio_enlaces_nav[i] + (e.grupo - (G - ci))] = 1;
+    }
+    if (!simple) marca_conexiones_fotogramas(s.columnas, b.n, s.inicio_fila, s.inicio_enlaces_nav, s.marcas_nav);
+  }
+  vierte_en_solver(b, p);
+  return true;
+}
+
+void vierte_en_solver(const BloqueSintetico& b, SolverPreparado* p) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const bool simple = p->simple;
+  SistemaBloques& s = p->s;
+  if (entradas_perfil(s)) std::memset(s.bloques_acoplamiento, 0, 36 * entradas_perfil(s) * sizeof(double));
+  if (s.k && s.m) std::memset(s.acoplamiento_orlas, 0, size_t{s.m} * s.k * sizeof(double));
 
   for (uint32_t i = 0; i < b.n; ++i)
     for (int r = 0; r < 6; ++r)
@@ -242,23 +321,17 @@ bool prepara_solver(const BloqueSintetico& b, bool simple, uint8_t cota_estructu
   }
   if (b.m) {
     const size_t enlaces = b.inicio_enlaces_nav[b.n];
-    // Stale values in every link; the observed ones are overwritten below.
-    for (size_t t = 0; t < 18 * enlaces; ++t) s.bloques_nav[t] = simple ? 0.0 : 1e30;
-    std::vector<uint8_t> marcas(enlaces, 0);
+    // Stale values in every unmarked link; marked ones zero, observed ones
+    // overwritten below.
+    for (size_t t = 0; t < enlaces; ++t) {
+      const double v = (simple || s.marcas_nav[t]) ? 0.0 : 1e30;
+      for (size_t q = 0; q < 18; ++q) s.bloques_nav[18 * t + q] = v;
+    }
     const uint32_t G = b.m / 3;
     for (uint32_t i = 0; i < b.n; ++i) {
       const uint32_t ci = b.inicio_enlaces_nav[i + 1] - b.inicio_enlaces_nav[i];
-      for (const EnlaceNav& e : b.enlaces[i]) {
-        const size_t t = b.inicio_enlaces_nav[i] + (e.grupo - (G - ci));
-        std::memcpy(s.bloques_nav + 18 * t, e.B.data(), sizeof e.B);
-        marcas[t] = 1;
-      }
-    }
-    std::memcpy(s.marcas_nav, marcas.data(), enlaces);
-    if (!simple) {
-      marca_conexiones_fotogramas(s.columnas, b.n, s.inicio_fila, s.inicio_enlaces_nav, s.marcas_nav);
-      for (size_t t = 0; t < enlaces; ++t)
-        if (s.marcas_nav[t] && !marcas[t]) std::memset(s.bloques_nav + 18 * t, 0, 18 * sizeof(double));
+      for (const EnlaceNav& e : b.enlaces[i])
+        std::memcpy(s.bloques_nav + 18 * (b.inicio_enlaces_nav[i] + (e.grupo - (G - ci))), e.B.data(), sizeof e.B);
     }
     for (uint32_t r = 0; r < b.m; ++r)
       for (uint32_t c = 0; c < b.m; ++c)
@@ -273,7 +346,6 @@ bool prepara_solver(const BloqueSintetico& b, bool simple, uint8_t cota_estructu
   std::memcpy(s.termino, b.termino.data(), 6 * size_t{b.n} * sizeof(double));
   if (b.m) std::memcpy(s.termino_nav, b.termino.data() + 6 * size_t{b.n}, b.m * sizeof(double));
   if (b.k) std::memcpy(s.termino_autocal, b.termino.data() + 6 * size_t{b.n} + b.m, b.k * sizeof(double));
-  return true;
 }
 
 size_t bytes_solver(const SistemaBloques& s) {

@@ -25,7 +25,18 @@ struct OpcionesBloque {
   // Datum defect: no observation sees a common X translation of all the
   // projection centres (the matrix is singular in that direction).
   bool traslacion_x_libre = false;
+  // Solver position of the photograph of strip s, place p at s * fotos_pasada
+  // + p (a permutation); empty: the order orden_por_pasadas gives.
+  std::vector<uint32_t> posicion = {};
 };
+
+// The order the block adjustment itself gives the photographs of such a
+// block (strips of fotos_pasada photographs, base along the strip, strips
+// side by side; one tie point per neighbouring pair, seen by those two
+// only), starting from a numbering shuffled with semilla: the engine's first
+// ordering and breadth-first final order (modelo/orden_centros.h). Returns
+// OpcionesBloque::posicion, or an empty vector when memory ran out.
+std::vector<uint32_t> orden_del_proyecto(uint32_t pasadas, uint32_t fotos_pasada, uint64_t semilla);
 
 struct Pareja {
   uint32_t i, j;                // i < j in the solver order
@@ -86,6 +97,11 @@ struct SolverPreparado {
 // en_sitio: the in-place storage (multipliers over the blocks).
 bool prepara_solver(const BloqueSintetico& b, bool simple, uint8_t cota_estructura, SolverPreparado* p,
                     bool en_sitio = false);
+
+// The numeric part of prepara_solver again on arrays it reserved, as the
+// assembly of the normal equations leaves them: every coupling block zeroed,
+// then the matrix and right-hand sides of b poured in.
+void vierte_en_solver(const BloqueSintetico& b, SolverPreparado* p);
 
 // Bytes of the solver arrays (profile, multipliers, links, borders, levels),
 // counting an in-place multiplier array once.

@@ -11,11 +11,16 @@
 #include <vector>
 
 #include "BVcrt.h"
+#include "BVmatrices.h"
 #include "bloque_sintetico.h"
 #include "referencia_densa.h"
+#include "solver/despacho_nucleos.h"
+#include "solver/pivotes_relativos.h"
 #include "solver/sustitucion_bloques.h"
 
 using namespace prueba_solver;
+using solver_bloques::fuerza_nucleos;
+using solver_bloques::JuegoNucleos;
 
 namespace {
 
@@ -30,20 +35,6 @@ struct CasoSolver {
   uint8_t cota_estructura;   // level-limited only
   uint8_t cota_factorizacion;
 };
-
-OpcionesBloque bloque(uint32_t pasadas, uint32_t fotos, bool por_pasadas, uint32_t grupos, bool comun,
-                      uint32_t sin_nav, uint32_t k, uint64_t semilla) {
-  OpcionesBloque o;
-  o.pasadas = pasadas;
-  o.fotos_pasada = fotos;
-  o.orden_por_pasadas = por_pasadas;
-  o.grupos_por_pasada = grupos;
-  o.grupo_comun = comun;
-  o.pasadas_sin_nav = sin_nav;
-  o.k = k;
-  o.semilla = semilla;
-  return o;
-}
 
 double error_normalizado(const Eigen::VectorXd& x, const Eigen::VectorXd& ref) {
   return (x - ref).lpNorm<Eigen::Infinity>() / ref.lpNorm<Eigen::Infinity>();
@@ -82,41 +73,97 @@ TEST_P(SolucionExacta, IgualQueEigen) {
 }
 
 const CasoSolver kCasosExactos[] = {
-    {"sin_orlas", bloque(3, 6, true, 0, false, 0, 0, 1), true, 0, 255},
-    {"sin_orlas_transversal", bloque(4, 6, false, 0, false, 0, 0, 2), true, 0, 255},
-    {"solo_autocal", bloque(3, 5, true, 0, false, 0, 7, 3), true, 0, 255},
-    {"solo_nav_por_pasada", bloque(4, 5, true, 2, false, 0, 0, 4), true, 0, 255},
-    {"nav_comun_transversal", bloque(3, 6, false, 1, true, 0, 0, 5), true, 0, 255},
-    {"ambas_orlas", bloque(4, 5, true, 2, false, 1, 5, 6), true, 0, 255},
-    {"ambas_orlas_transversal", bloque(3, 6, false, 2, false, 0, 12, 7), true, 0, 255},
-    {"una_foto", bloque(1, 1, true, 1, false, 0, 3, 8), true, 0, 255},
-    {"niveles_sin_orlas", bloque(3, 6, true, 0, false, 0, 0, 1), false, 255, 255},
-    {"niveles_solo_autocal", bloque(3, 5, true, 0, false, 0, 7, 3), false, 255, 255},
-    {"niveles_nav_por_pasada", bloque(4, 5, true, 2, false, 1, 0, 4), false, 255, 255},
-    {"niveles_ambas_orlas", bloque(3, 6, false, 2, false, 0, 12, 7), false, 255, 255},
+    {"sin_orlas", OpcionesBloque{.pasadas = 3, .fotos_pasada = 6, .semilla = 1}, true, 0, 255},
+    {"sin_orlas_transversal", OpcionesBloque{.pasadas = 4, .fotos_pasada = 6, .orden_por_pasadas = false, .semilla = 2},
+     true, 0, 255},
+    {"solo_autocal", OpcionesBloque{.pasadas = 3, .fotos_pasada = 5, .k = 7, .semilla = 3}, true, 0, 255},
+    {"solo_nav_por_pasada", OpcionesBloque{.pasadas = 4, .fotos_pasada = 5, .grupos_por_pasada = 2, .semilla = 4}, true,
+     0, 255},
+    {"nav_comun_transversal",
+     OpcionesBloque{.pasadas = 3,
+                    .fotos_pasada = 6,
+                    .orden_por_pasadas = false,
+                    .grupos_por_pasada = 1,
+                    .grupo_comun = true,
+                    .semilla = 5},
+     true, 0, 255},
+    {"ambas_orlas",
+     OpcionesBloque{
+         .pasadas = 4, .fotos_pasada = 5, .grupos_por_pasada = 2, .pasadas_sin_nav = 1, .k = 5, .semilla = 6},
+     true, 0, 255},
+    {"ambas_orlas_transversal",
+     OpcionesBloque{
+         .pasadas = 3, .fotos_pasada = 6, .orden_por_pasadas = false, .grupos_por_pasada = 2, .k = 12, .semilla = 7},
+     true, 0, 255},
+    {"una_foto", OpcionesBloque{.pasadas = 1, .fotos_pasada = 1, .grupos_por_pasada = 1, .k = 3, .semilla = 8}, true, 0,
+     255},
+    {"niveles_sin_orlas", OpcionesBloque{.pasadas = 3, .fotos_pasada = 6, .semilla = 1}, false, 255, 255},
+    {"niveles_solo_autocal", OpcionesBloque{.pasadas = 3, .fotos_pasada = 5, .k = 7, .semilla = 3}, false, 255, 255},
+    {"niveles_nav_por_pasada",
+     OpcionesBloque{.pasadas = 4, .fotos_pasada = 5, .grupos_por_pasada = 2, .pasadas_sin_nav = 1, .semilla = 4}, false,
+     255, 255},
+    {"niveles_ambas_orlas",
+     OpcionesBloque{
+         .pasadas = 3, .fotos_pasada = 6, .orden_por_pasadas = false, .grupos_por_pasada = 2, .k = 12, .semilla = 7},
+     false, 255, 255},
 };
 INSTANTIATE_TEST_SUITE_P(Casos, SolucionExacta, ::testing::ValuesIn(kCasosExactos),
                          [](const auto& info) { return std::string(info.param.nombre); });
 
 // Without drops the level-limited variant does the same arithmetic in the
-// same order as the plain one, zero blocks aside: identical bits.
+// same order as the plain one, zero blocks aside: identical bits, on either
+// kernel set.
 TEST(Factorizacion, NivelesSinDescartesIgualBitABitQueSimple) {
-  const BloqueSintetico b = genera_bloque(bloque(4, 6, true, 2, false, 1, 5, 11));
-  SolverPreparado simple, niveles;
-  ASSERT_TRUE(prepara_solver(b, true, 0, &simple));
-  ASSERT_TRUE(prepara_solver(b, false, 255, &niveles));
-  ASSERT_EQ(resuelve(simple), kSolverBien);
-  ASSERT_EQ(resuelve(niveles), kSolverBien);
-  for (size_t t = 0; t < 6 * size_t{b.n}; ++t) ASSERT_EQ(simple.s.solucion[t], niveles.s.solucion[t]) << t;
-  for (uint32_t t = 0; t < b.m; ++t) ASSERT_EQ(simple.s.solucion_nav[t], niveles.s.solucion_nav[t]) << t;
-  for (uint32_t t = 0; t < b.k; ++t) ASSERT_EQ(simple.s.solucion_autocal[t], niveles.s.solucion_autocal[t]) << t;
+  const BloqueSintetico b = genera_bloque(OpcionesBloque{
+      .pasadas = 4, .fotos_pasada = 6, .grupos_por_pasada = 2, .pasadas_sin_nav = 1, .k = 5, .semilla = 11});
+  for (JuegoNucleos juego : {JuegoNucleos::kSimples, JuegoNucleos::kFma}) {
+    if (!fuerza_nucleos(juego)) continue;  // no AVX2 and FMA here
+    SCOPED_TRACE(juego == JuegoNucleos::kFma ? "fused kernels" : "plain kernels");
+    SolverPreparado simple, niveles;
+    ASSERT_TRUE(prepara_solver(b, true, 0, &simple));
+    ASSERT_TRUE(prepara_solver(b, false, 255, &niveles));
+    ASSERT_EQ(resuelve(simple), kSolverBien);
+    ASSERT_EQ(resuelve(niveles), kSolverBien);
+    for (size_t t = 0; t < 6 * size_t{b.n}; ++t) ASSERT_EQ(simple.s.solucion[t], niveles.s.solucion[t]) << t;
+    for (uint32_t t = 0; t < b.m; ++t) ASSERT_EQ(simple.s.solucion_nav[t], niveles.s.solucion_nav[t]) << t;
+    for (uint32_t t = 0; t < b.k; ++t) ASSERT_EQ(simple.s.solucion_autocal[t], niveles.s.solucion_autocal[t]) << t;
+  }
+  fuerza_nucleos(JuegoNucleos::kAutomatico);
+}
+
+// The fused kernels are the same algorithm as the plain ones, one rounding
+// less per product: both solve the dense reference to the same tolerance and
+// agree with each other far inside it.
+TEST(Factorizacion, NucleosFusionadosYSimplesDanLaMismaSolucion) {
+  if (!fuerza_nucleos(JuegoNucleos::kFma)) GTEST_SKIP() << "no AVX2 and FMA on this processor";
+  const BloqueSintetico b = genera_bloque(OpcionesBloque{.pasadas = 5,
+                                                         .fotos_pasada = 6,
+                                                         .orden_por_pasadas = false,
+                                                         .grupos_por_pasada = 2,
+                                                         .pasadas_sin_nav = 1,
+                                                         .k = 7,
+                                                         .semilla = 12});
+  const Eigen::VectorXd rhs = Eigen::Map<const Eigen::VectorXd>(b.termino.data(), Eigen::Index(b.orden()));
+  const Eigen::VectorXd ref = matriz_densa(b).llt().solve(rhs);
+  Eigen::VectorXd x[2];
+  for (int juego = 0; juego < 2; ++juego) {
+    fuerza_nucleos(juego ? JuegoNucleos::kFma : JuegoNucleos::kSimples);
+    SolverPreparado p;
+    ASSERT_TRUE(prepara_solver(b, true, 0, &p));
+    ASSERT_EQ(resuelve(p), kSolverBien);
+    x[juego] = solucion_solver(p.s);
+    EXPECT_LT(error_normalizado(x[juego], ref), kTolSolucion);
+  }
+  fuerza_nucleos(JuegoNucleos::kAutomatico);
+  EXPECT_LT(error_normalizado(x[1], x[0]), 1e-13);  // some 500 ulps on a condition of ~1e4
 }
 
 // A photograph that lost all its observations keeps the identity block, no
 // coupling and a zero right-hand side: its corrections are exactly zero and
 // the others still match the dense solution.
 TEST(Factorizacion, FotoSinObservacionesCorreccionNula) {
-  BloqueSintetico b = genera_bloque(bloque(3, 6, false, 2, false, 0, 4, 61));
+  BloqueSintetico b = genera_bloque(OpcionesBloque{
+      .pasadas = 3, .fotos_pasada = 6, .orden_por_pasadas = false, .grupos_por_pasada = 2, .k = 4, .semilla = 61});
   const uint32_t f = 7;
   b.D[f] = {};
   for (int q = 0; q < 6; ++q) b.D[f][7 * q] = 1.0;
@@ -181,10 +228,17 @@ TEST_P(FactorizacionIncompleta, IgualQueReferenciaDensaPorNiveles) {
 }
 
 const CasoCota kCasosCota[] = {
-    {"cota4_sin_orlas", bloque(4, 8, false, 0, false, 0, 0, 21), 4, 4},
-    {"cota5_ambas_orlas", bloque(4, 7, false, 2, false, 0, 6, 22), 5, 5},
-    {"cota6_fact5_nav", bloque(3, 8, false, 1, false, 0, 0, 23), 6, 6},
-    {"cota4_fact6_autocal", bloque(5, 6, false, 0, false, 0, 4, 24), 4, 6},
+    {"cota4_sin_orlas", OpcionesBloque{.pasadas = 4, .fotos_pasada = 8, .orden_por_pasadas = false, .semilla = 21}, 4,
+     4},
+    {"cota5_ambas_orlas",
+     OpcionesBloque{
+         .pasadas = 4, .fotos_pasada = 7, .orden_por_pasadas = false, .grupos_por_pasada = 2, .k = 6, .semilla = 22},
+     5, 5},
+    {"cota6_fact5_nav",
+     OpcionesBloque{.pasadas = 3, .fotos_pasada = 8, .orden_por_pasadas = false, .grupos_por_pasada = 1, .semilla = 23},
+     6, 6},
+    {"cota4_fact6_autocal",
+     OpcionesBloque{.pasadas = 5, .fotos_pasada = 6, .orden_por_pasadas = false, .k = 4, .semilla = 24}, 4, 6},
 };
 INSTANTIATE_TEST_SUITE_P(Casos, FactorizacionIncompleta, ::testing::ValuesIn(kCasosCota),
                          [](const auto& info) { return std::string(info.param.nombre); });
@@ -205,9 +259,10 @@ class SistemaSingular : public ::testing::TestWithParam<CasoSingular> {};
 
 TEST_P(SistemaSingular, EstadoPositivoEInversaNoVigente) {
   const CasoSingular& c = GetParam();
-  BloqueSintetico b = genera_bloque(bloque(3, 5, true, 1, false, 0, 3, 31));
+  BloqueSintetico b =
+      genera_bloque(OpcionesBloque{.pasadas = 3, .fotos_pasada = 5, .grupos_por_pasada = 1, .k = 3, .semilla = 31});
   if (c.defecto == Defecto::kTraslacionLibre) {
-    OpcionesBloque o = bloque(3, 5, true, 1, false, 0, 3, 31);
+    OpcionesBloque o = OpcionesBloque{.pasadas = 3, .fotos_pasada = 5, .grupos_por_pasada = 1, .k = 3, .semilla = 31};
     o.traslacion_x_libre = true;
     b = genera_bloque(o);
     // The defect is real: the dense matrix has a null vector.
@@ -251,7 +306,8 @@ INSTANTIATE_TEST_SUITE_P(Casos, SistemaSingular, ::testing::ValuesIn(kCasosSingu
 // persistent, gives -2 with the matrix untouched; ASan checks for leaks.
 // ---------------------------------------------------------------------------
 TEST(Factorizacion, FalloDeCadaAsignacionDevuelveSinMemoria) {
-  const BloqueSintetico b = genera_bloque(bloque(3, 4, true, 1, false, 0, 3, 41));
+  const BloqueSintetico b =
+      genera_bloque(OpcionesBloque{.pasadas = 3, .fotos_pasada = 4, .grupos_por_pasada = 1, .k = 3, .semilla = 41});
   for (int caso = 0; caso < 8; ++caso) {
     const bool simple = caso & 1, en_sitio = caso & 2, persistente = caso & 4;
     for (uint64_t k = 1;; ++k) {
@@ -281,7 +337,8 @@ TEST(Factorizacion, FalloDeCadaAsignacionDevuelveSinMemoria) {
 }
 
 TEST(Factorizacion, FalloDeReservaNoDejaNada) {
-  const BloqueSintetico b = genera_bloque(bloque(2, 3, true, 1, false, 0, 2, 42));
+  const BloqueSintetico b =
+      genera_bloque(OpcionesBloque{.pasadas = 2, .fotos_pasada = 3, .grupos_por_pasada = 1, .k = 2, .semilla = 42});
   for (bool en_sitio : {false, true}) {
     for (uint64_t k = 1;; ++k) {
       SCOPED_TRACE(testing::Message() << "allocation " << k << (en_sitio ? " in place" : ""));
@@ -328,7 +385,8 @@ int sondeos_esperados(const std::vector<uint32_t>& f, uint32_t n, size_t primero
 
 TEST(Factorizacion, BombaContadaEnBloquesDeAcoplamiento) {
   // 24 strips across: about 49 entries per row, some 12000 entries in all.
-  const BloqueSintetico b = genera_bloque(bloque(24, 12, false, 0, false, 0, 0, 51));
+  const BloqueSintetico b =
+      genera_bloque(OpcionesBloque{.pasadas = 24, .fotos_pasada = 12, .orden_por_pasadas = false, .semilla = 51});
   for (bool simple : {true, false}) {
     SCOPED_TRACE(simple ? "plain" : "level-limited");
     SolverPreparado p;
@@ -362,9 +420,21 @@ TEST(EstadoSolver, TextoDeCadaCodigoYDeUnoDesconocido) {
                                                    {kSolverSingular, "bloque singular"},
                                                    {kSolverAbortado, "abortado por el usuario"},
                                                    {kSolverSinMemoria, "sin memoria"},
+                                                   {kSolverArgumentoInvalido, "argumento no válido"},
                                                    {-10, "desconocido"},
                                                    {2, "desconocido"}};
   for (const auto& [codigo, texto] : tabla) EXPECT_STREQ(texto_estado_solver(codigo), texto) << codigo;
+}
+
+// Only BVinvsim_dbl's singular status means singular: any other refusal is a
+// fault of ours and must reach the caller as such, not as a datum defect.
+TEST(EstadoSolver, FallosDeLaInversionNoSeConfundenConSingular) {
+  const std::pair<int, int32_t> tabla[] = {{kBVMatricesHecho, kSolverBien},
+                                           {kBVMatricesSingular, kSolverSingular},
+                                           {2, kSolverArgumentoInvalido},
+                                           {-1, kSolverArgumentoInvalido}};
+  for (const auto& [bvinvsim, solver] : tabla)
+    EXPECT_EQ(solver_bloques::estado_inversion(bvinvsim), solver) << bvinvsim;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bloque_sintetico.h"
+#include "matriz_cholmod.h"
 #include "referencia_densa.h"
 
 using namespace prueba_solver;
@@ -31,16 +32,8 @@ struct Cholmod {
     cholmod_finish(&c);
   }
   bool factoriza(const BloqueSintetico& b) {
-    const std::vector<Triplete> t = tripletes_superiores(b);
-    cholmod_triplet* T = cholmod_allocate_triplet(b.orden(), b.orden(), t.size(), 1, CHOLMOD_REAL, &c);
-    for (const Triplete& x : t) {
-      static_cast<int*>(T->i)[T->nnz] = int(x.fila);
-      static_cast<int*>(T->j)[T->nnz] = int(x.columna);
-      static_cast<double*>(T->x)[T->nnz] = x.valor;
-      ++T->nnz;
-    }
-    A = cholmod_triplet_to_sparse(T, 0, &c);
-    cholmod_free_triplet(&T, &c);
+    A = matriz_cholmod(b, &c);
+    if (!A) return false;
     L = cholmod_analyze(A, &c);
     return L && cholmod_factorize(A, L, &c) && c.status == CHOLMOD_OK;
   }

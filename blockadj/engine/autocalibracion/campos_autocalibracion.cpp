@@ -82,26 +82,31 @@ float suma_correccion_general(uint8_t tipo, uint32_t mascara, const float coefic
   return s;
 }
 
-CampoAutocal suma_campo_radial(uint8_t tipo, uint32_t mascara, const float coeficientes[12], float x, float y,
-                               float r2) {
+namespace {
+
+// Sum of the masked terms' fields, each times its coefficient (the radial and
+// the tangential sums differ only in the field of a term).
+template <class Campo>
+CampoAutocal suma_campo(Campo campo, uint8_t tipo, uint32_t mascara, const float coeficientes[12], float x, float y,
+                        float r2) {
   CampoAutocal s{0.0f, 0.0f};
   for (uint32_t j = 1; j <= 12; ++j)
     if (mascara & (1u << (j - 1))) {
-      CampoAutocal f = campo_autocal_radial_2(tipo, j, x, y, r2);
+      CampoAutocal f = campo(tipo, j, x, y, r2);
       s.x += coeficientes[j - 1] * f.x;
       s.y += coeficientes[j - 1] * f.y;
     }
   return s;
 }
 
+}  // namespace
+
+CampoAutocal suma_campo_radial(uint8_t tipo, uint32_t mascara, const float coeficientes[12], float x, float y,
+                               float r2) {
+  return suma_campo(campo_autocal_radial_2, tipo, mascara, coeficientes, x, y, r2);
+}
+
 CampoAutocal suma_campo_tangencial(uint8_t tipo, uint32_t mascara, const float coeficientes[12], float x, float y,
                                    float r2) {
-  CampoAutocal s{0.0f, 0.0f};
-  for (uint32_t j = 1; j <= 12; ++j)
-    if (mascara & (1u << (j - 1))) {
-      CampoAutocal f = campo_autocal_tangencial_2(tipo, j, x, y, r2);
-      s.x += coeficientes[j - 1] * f.x;
-      s.y += coeficientes[j - 1] * f.y;
-    }
-  return s;
+  return suma_campo(campo_autocal_tangencial_2, tipo, mascara, coeficientes, x, y, r2);
 }

@@ -15,11 +15,6 @@ constexpr uint32_t kMinimoPuntos = 3;   // fewer active points cannot carry a bl
 constexpr uint32_t kMinimoFoto = 3;     // a photograph with fewer observations is not resected
 constexpr uint32_t kTotalFijo = 7;      // known coordinates that fix a 7-parameter datum
 
-template <typename T>
-T* reserva_n(EstadoAjuste& e, size_t n) {
-  return static_cast<T*>(reserva(e, (n == 0 ? 1 : n) * sizeof(T)));
-}
-
 // Removes the entries whose `quita` byte is set; lowers `acumulado` alike.
 uint32_t compacta(ObservacionTabla* obs, uint32_t n, uint32_t* acumulado, uint32_t n_centros, const uint8_t* quita) {
   uint32_t j = 0, c = 0;
@@ -146,7 +141,7 @@ Fin tablas_de_observaciones(EstadoAjuste& e) {
     const Fotograma& f = *m.centros[c].nombre.foto;
     for (uint32_t k = 0; k < f.n_observaciones; ++k) {
       const ObservacionImagen& o = f.observaciones[k];
-      if (o.tipo != 3 || o.punto >= e.fotogramas.n_puntos) continue;
+      if (o.tipo != kObservacionXY || o.punto >= e.fotogramas.n_puntos) continue;
       uint32_t p = m.puntosf_a_PuntosM[o.punto];
       if (p == kNinguno || m.puntos[p].tipo == 0) continue;
       d.observaciones[n++] = {p, d.PuntosM_a_puntosA[p], c, k};
@@ -188,7 +183,7 @@ Fin tablas_de_observaciones(EstadoAjuste& e) {
   d.cuentas.fotos = fotos;
   for (uint32_t p = 0; p < np; ++p) d.cuentas.puntos += m.puntos[p].tipo != 0;
   if (d.cuentas.puntos < kMinimoPuntos) {
-    pon_mensaje(e, 17);
+    pon_mensaje(e, kMensajeGeometriaInsuficiente);
     return error_datos(e, kAjustePocosPuntos);
   }
   return Fin::kSigue;
@@ -385,7 +380,7 @@ Fin fase_datum(EstadoAjuste& e) {
     case Datum::kFijo:
       break;
     case Datum::kNoDeterminable:
-      pon_mensaje(e, 18);
+      pon_mensaje(e, kMensajeMenosDeTresConocidos);
       return error_datos(e, kAjusteDatum);
     case Datum::kLibre:
       log_texto(e, "No hay puntos de apoyo ni datos gps, se calcula el ajuste libre\n");

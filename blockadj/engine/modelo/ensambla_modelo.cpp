@@ -23,11 +23,6 @@ constexpr uint8_t kTipoTotal = 7;          // X, Y and Z control
 constexpr uint8_t kApartado = 0x80;        // flags bit: no photograph of that name
 constexpr uint32_t kMaxGruposQuitados = 50;  // above it the set array is shrunk
 
-template <typename T>
-T* reserva_n(EstadoAjuste& e, size_t n) {
-  return static_cast<T*>(reserva(e, (n == 0 ? 1 : n) * sizeof(T)));
-}
-
 // Temporary name table that frees itself.
 struct Tabla {
   TablaNombres t{};
@@ -51,7 +46,7 @@ Fin prepara_extension_y_autocalibracion(EstadoAjuste& e) {
     if (!f.activo) continue;
     for (uint32_t k = 0; k < f.n_observaciones; ++k) {
       const ObservacionImagen& o = f.observaciones[k];
-      if (o.tipo != 3) continue;
+      if (o.tipo != kObservacionXY) continue;
       float x = static_cast<float>(o.x), y = static_cast<float>(o.y);
       if (x < ext[0]) ext[0] = x;
       if (x > ext[1]) ext[1] = x;
@@ -137,7 +132,7 @@ Fin empareja_fotogramas(EstadoAjuste& e, RegistroCentro** centros, uint32_t* n) 
   m.centros_apartados = apartados;
   *n = ac.n - apartados;
   if (*n == 0) {
-    pon_mensaje(e, 13);
+    pon_mensaje(e, kMensajeNadaQueCalcular);
     return error_datos(e, kAjusteSinCentros);
   }
   *centros = reserva_n<RegistroCentro>(e, *n);
@@ -232,28 +227,33 @@ Fin coloca_puntos(EstadoAjuste& e) {
 }
 
 // 10. GPS/INS observations and sets.
-Fin prepara_navegacion(EstadoAjuste& e) {
-  DatosNavegacion& v = e.modelo.navegacion;
-  DatosGPS& g = e.gps_ins;
-  const uint32_t ns = g.grupos.n, no = g.observaciones.n;
-  v.gruposExplicitos = g.grupos_explicitos;
-  if (ns == 0) return Fin::kSigue;
-  ObservacionGPS* obs = g.observaciones.datos;
-  // a. Photograph of every observation.
+// Photograph (position in CentrosProy) of every GPS/INS observation, kNinguno
+// for an observation of a photograph that is not computed.
+Fin fotos_de_observaciones(EstadoAjuste& e, uint32_t** centro_de) {
+  const DatosGPS& g = e.gps_ins;
+  const uint32_t no = g.observaciones.n;
+  const ObservacionGPS* obs = g.observaciones.datos;
   uint32_t* centro = reserva_n<uint32_t>(e, no);
   if (!centro) return Fin::kMemoria;
-  {
-    Tabla t;
-    if (!t.crea(e.modelo.bloque.n_centros)) return Fin::kMemoria;
-    for (uint32_t c = 0; c < e.modelo.bloque.n_centros; ++c)
-      inserta_nombre_tabla(&t.t, {e.modelo.bloque.centros[c].nombre.foto->nombre.nombre, kFinCadena, c});
-    for (uint32_t k = 0; k < no; ++k) {
-      uint32_t* x = busca_valor_tabla(&t.t, obs[k].nombre.nombre);
-      centro[k] = x ? *x : kNinguno;
-    }
+  Tabla t;
+  if (!t.crea(e.modelo.bloque.n_centros)) return Fin::kMemoria;
+  for (uint32_t c = 0; c < e.modelo.bloque.n_centros; ++c)
+    inserta_nombre_tabla(&t.t, {e.modelo.bloque.centros[c].nombre.foto->nombre.nombre, kFinCadena, c});
+  for (uint32_t k = 0; k < no; ++k) {
+    uint32_t* x = busca_valor_tabla(&t.t, obs[k].nombre.nombre);
+    centro[k] = x ? *x : kNinguno;
   }
+  *centro_de = centro;
+  return Fin::kSigue;
+}
+
+// The time variable of each set: the path length when its first two times
+// are equal, continued from the previous set of the same group.
+void variable_de_tiempo(EstadoAjuste& e) {
+  DatosGPS& g = e.gps_ins;
+  const uint32_t ns = g.grupos.n, no = g.observaciones.n;
+  ObservacionGPS* obs = g.observaciones.datos;
   const EntradaGrupoNAV* tabla = g.tabla.datos;
-  // b. Time variable (path length when a set's first two times are equal).
   uint32_t inicio = 0;
   for (uint32_t s = 0; s < ns; ++s) {
     GrupoNAV& gr = g.grupos.datos[s];
@@ -289,7 +289,15 @@ Fin prepara_navegacion(EstadoAjuste& e) {
     }
     inicio += nobs;
   }
-  // c. Observations of computed photographs.
+}
+
+// The observations of computed photographs, with their photograph, and the
+// count each set keeps.
+Fin observaciones_calculadas(EstadoAjuste& e, const uint32_t* centro, uint32_t** cuenta_de, uint32_t** nuevo_de) {
+  DatosNavegacion& v = e.modelo.navegacion;
+  const DatosGPS& g = e.gps_ins;
+  const uint32_t ns = g.grupos.n, no = g.observaciones.n;
+  const ObservacionGPS* obs = g.observaciones.datos;
   uint32_t nk = 0;
   for (uint32_t k = 0; k < no; ++k) nk += centro[k] != kNinguno;
   v.gpss = reserva_n<ObservacionGPS>(e, nk);
@@ -306,7 +314,19 @@ Fin prepara_navegacion(EstadoAjuste& e) {
     if (obs[k].conjunto < ns) ++cuenta[obs[k].conjunto];
   }
   v.n_gpss = nk;
-  // d. Sets that keep observations, in order.
+  *cuenta_de = cuenta;
+  *nuevo_de = nuevo;
+  return Fin::kSigue;
+}
+
+// The sets that keep observations, in order, with their ids, flags and
+// observation counts; the observations renumbered to them.
+Fin conjuntos_con_observaciones(EstadoAjuste& e, const uint32_t* cuenta, uint32_t* nuevo) {
+  DatosNavegacion& v = e.modelo.navegacion;
+  const DatosGPS& g = e.gps_ins;
+  const uint32_t ns = g.grupos.n;
+  const EntradaGrupoNAV* tabla = g.tabla.datos;
+  const uint32_t nk = v.n_gpss;
   uint32_t nq = 0;
   for (uint32_t s = 0; s < ns; ++s) nq += cuenta[s] > 0;
   v.n_grupos = nq;
@@ -337,7 +357,6 @@ Fin prepara_navegacion(EstadoAjuste& e) {
     v.calc_a_orig[q] = s;
     fin += cuenta[s];
     v.acumulado[q] = fin;
-    // e. Per-set ids, flags and counts.
     v.id_gps[q] = tabla ? tabla[s].grupo_gps : -1;
     v.id_ins[q] = tabla ? tabla[s].grupo_ins : -1;
     v.forzado_gps[q] = tabla ? tabla[s].forzado_gps : 0;
@@ -353,81 +372,104 @@ Fin prepara_navegacion(EstadoAjuste& e) {
     if (o.con_gps) ++v.obs_con_gps[o.conjunto];
     if (o.con_ins) ++v.obs_con_ins[o.conjunto];
   }
-  // f. Parameter groups, GPS then INS.
-  auto agrupa = [&](const int32_t* id, bool (*tiene)(const GrupoNAV&), int32_t unico, uint32_t* grupo,
-                    int32_t** id_grupo, uint32_t* n_grupos) -> bool {
-    int32_t* ids = reserva_n<int32_t>(e, nq);
-    uint32_t* usado = reserva_n<uint32_t>(e, size_t{nq} + 1);
-    if (!ids || !usado) return false;
-    *id_grupo = ids;
-    for (uint32_t s = 0; s < nq; ++s) grupo[s] = kNinguno;
-    if (!v.gruposExplicitos) {
-      for (uint32_t s = 0; s < nq; ++s) {
-        if (!tiene(v.grupos[s])) continue;
-        grupo[s] = unico ? 0 : s;
+  return Fin::kSigue;
+}
+
+// Parameter groups of the sets for one kind (GPS or INS): a group number per
+// set that has the kind, kNinguno for the others, the file id of each group
+// (-1 for a group created here) and the group count. False when memory ran out.
+bool agrupa_parametros(EstadoAjuste& e, const int32_t* id, bool (*tiene)(const GrupoNAV&), int32_t unico,
+                       uint32_t* grupo, int32_t** id_grupo, uint32_t* n_grupos) {
+  DatosNavegacion& v = e.modelo.navegacion;
+  const uint32_t nq = v.n_grupos;
+  int32_t* ids = reserva_n<int32_t>(e, nq);
+  uint32_t* usado = reserva_n<uint32_t>(e, size_t{nq} + 1);
+  if (!ids || !usado) return false;
+  *id_grupo = ids;
+  for (uint32_t s = 0; s < nq; ++s) grupo[s] = kNinguno;
+  if (!v.gruposExplicitos) {
+    for (uint32_t s = 0; s < nq; ++s) {
+      if (!tiene(v.grupos[s])) continue;
+      grupo[s] = unico ? 0 : s;
+    }
+  } else {
+    // Ids below the set count are group numbers; sets without one take the lowest unused.
+    std::memset(usado, 0, (size_t{nq} + 1) * sizeof(uint32_t));
+    for (uint32_t s = 0; s < nq; ++s)
+      if (tiene(v.grupos[s]) && id[s] >= 0 && static_cast<uint32_t>(id[s]) < nq) {
+        grupo[s] = static_cast<uint32_t>(id[s]);
+        usado[grupo[s]] = 1;
       }
-    } else {
-      // Ids below the set count are group numbers; sets without one take the lowest unused.
-      std::memset(usado, 0, (size_t{nq} + 1) * sizeof(uint32_t));
+    uint32_t libre = 0;
+    bool hay_sin_id = false;
+    for (uint32_t s = 0; s < nq; ++s) {
+      if (!tiene(v.grupos[s]) || id[s] >= 0) continue;
+      hay_sin_id = true;
+      if (unico) continue;
+      while (usado[libre]) ++libre;
+      grupo[s] = libre;
+      usado[libre] = 1;
+    }
+    if (unico && hay_sin_id) {
+      while (usado[libre]) ++libre;
       for (uint32_t s = 0; s < nq; ++s)
-        if (tiene(v.grupos[s]) && id[s] >= 0 && static_cast<uint32_t>(id[s]) < nq) {
-          grupo[s] = static_cast<uint32_t>(id[s]);
-          usado[grupo[s]] = 1;
-        }
-      uint32_t libre = 0;
-      bool hay_sin_id = false;
-      for (uint32_t s = 0; s < nq; ++s) {
-        if (!tiene(v.grupos[s]) || id[s] >= 0) continue;
-        hay_sin_id = true;
-        if (unico) continue;
-        while (usado[libre]) ++libre;
-        grupo[s] = libre;
-        usado[libre] = 1;
-      }
-      if (unico && hay_sin_id) {
-        while (usado[libre]) ++libre;
-        for (uint32_t s = 0; s < nq; ++s)
-          if (tiene(v.grupos[s]) && id[s] < 0) grupo[s] = libre;
-        usado[libre] = 1;
-      }
+        if (tiene(v.grupos[s]) && id[s] < 0) grupo[s] = libre;
+      usado[libre] = 1;
     }
-    // Compact the numbers below nq, keeping their order.
-    uint32_t* numero = usado;
-    for (uint32_t i = 0; i <= nq; ++i) numero[i] = kNinguno;
-    for (uint32_t s = 0; s < nq; ++s)
-      if (grupo[s] != kNinguno) numero[grupo[s]] = 0;
-    uint32_t ng = 0;
-    for (uint32_t i = 0; i < nq; ++i)
-      if (numero[i] == 0) numero[i] = ng++;
-    for (uint32_t s = 0; s < nq; ++s)
-      if (grupo[s] != kNinguno) grupo[s] = numero[grupo[s]];
-    for (uint32_t i = 0; i < ng; ++i) ids[i] = -1;
-    for (uint32_t s = 0; s < nq; ++s)
-      if (grupo[s] != kNinguno && v.gruposExplicitos && id[s] >= 0) ids[grupo[s]] = id[s];
-    // Ids at or beyond the set count: one new number per distinct id, after all others.
-    if (v.gruposExplicitos) {
-      for (uint32_t s = 0; s < nq; ++s) {
-        if (!tiene(v.grupos[s]) || id[s] < 0 || static_cast<uint32_t>(id[s]) < nq) continue;
-        uint32_t gnum = kNinguno;
-        for (uint32_t r = 0; r < s; ++r)
-          if (tiene(v.grupos[r]) && id[r] == id[s]) gnum = grupo[r];
-        if (gnum == kNinguno) {
-          gnum = ng++;
-          ids[gnum] = id[s];
-        }
-        grupo[s] = gnum;
+  }
+  // Compact the numbers below nq, keeping their order.
+  uint32_t* numero = usado;
+  for (uint32_t i = 0; i <= nq; ++i) numero[i] = kNinguno;
+  for (uint32_t s = 0; s < nq; ++s)
+    if (grupo[s] != kNinguno) numero[grupo[s]] = 0;
+  uint32_t ng = 0;
+  for (uint32_t i = 0; i < nq; ++i)
+    if (numero[i] == 0) numero[i] = ng++;
+  for (uint32_t s = 0; s < nq; ++s)
+    if (grupo[s] != kNinguno) grupo[s] = numero[grupo[s]];
+  for (uint32_t i = 0; i < ng; ++i) ids[i] = -1;
+  for (uint32_t s = 0; s < nq; ++s)
+    if (grupo[s] != kNinguno && v.gruposExplicitos && id[s] >= 0) ids[grupo[s]] = id[s];
+  // Ids at or beyond the set count: one new number per distinct id, after all others.
+  if (v.gruposExplicitos) {
+    for (uint32_t s = 0; s < nq; ++s) {
+      if (!tiene(v.grupos[s]) || id[s] < 0 || static_cast<uint32_t>(id[s]) < nq) continue;
+      uint32_t gnum = kNinguno;
+      for (uint32_t r = 0; r < s; ++r)
+        if (tiene(v.grupos[r]) && id[r] == id[s]) gnum = grupo[r];
+      if (gnum == kNinguno) {
+        gnum = ng++;
+        ids[gnum] = id[s];
       }
+      grupo[s] = gnum;
     }
-    *n_grupos = ng;
-    return true;
-  };
+  }
+  *n_grupos = ng;
+  return true;
+}
+
+Fin prepara_navegacion(EstadoAjuste& e) {
+  DatosNavegacion& v = e.modelo.navegacion;
+  DatosGPS& g = e.gps_ins;
+  v.gruposExplicitos = g.grupos_explicitos;
+  if (g.grupos.n == 0) return Fin::kSigue;
+  uint32_t* centro = nullptr;
+  if (fotos_de_observaciones(e, &centro) != Fin::kSigue) return Fin::kMemoria;
+  variable_de_tiempo(e);
+  uint32_t *cuenta = nullptr, *nuevo = nullptr;
+  if (observaciones_calculadas(e, centro, &cuenta, &nuevo) != Fin::kSigue) return Fin::kMemoria;
+  if (conjuntos_con_observaciones(e, cuenta, nuevo) != Fin::kSigue) return Fin::kMemoria;
+  // Parameter groups, GPS then INS.
   auto tiene_gps = [](const GrupoNAV& s) { return s.con_gps != 0; };
   auto tiene_ins = [](const GrupoNAV& s) { return s.con_ins != 0; };
-  if (!agrupa(v.id_gps, tiene_gps, e.argumentos.gps_unico, v.grupoGPS, &v.id_grupo_gps, &v.n_grupos_gps)) return Fin::kMemoria;
-  if (!agrupa(v.id_ins, tiene_ins, e.argumentos.ins_unico, v.grupoINS, &v.id_grupo_ins, &v.n_grupos_ins)) return Fin::kMemoria;
-  if ((e.argumentos.gps_unico && v.n_grupos_gps > 0) || (e.argumentos.ins_unico && v.n_grupos_ins > 0)) v.gruposExplicitos = 1;
+  const ArgumentosAjuste& a = e.argumentos;
+  if (!agrupa_parametros(e, v.id_gps, tiene_gps, a.gps_unico, v.grupoGPS, &v.id_grupo_gps, &v.n_grupos_gps))
+    return Fin::kMemoria;
+  if (!agrupa_parametros(e, v.id_ins, tiene_ins, a.ins_unico, v.grupoINS, &v.id_grupo_ins, &v.n_grupos_ins))
+    return Fin::kMemoria;
+  if ((a.gps_unico && v.n_grupos_gps > 0) || (a.ins_unico && v.n_grupos_ins > 0)) v.gruposExplicitos = 1;
   v.componentes_gps = 3 * v.n_gpss;
-  // 11. The INS observations are counted with the datum.
+  // The INS observations are counted with the datum.
   v.n_obs_ins = 0;
   (void)kMaxGruposQuitados;  // the compacted arrays are exactly sized already
   return Fin::kSigue;

@@ -16,6 +16,9 @@
 #include "nombres_salida.h"
 #include "ordenaciones.h"
 #include "servicios_informes.h"
+#include "ficheros_resultado.h"
+#include "resultados/ficheros_intercambio.h"
+#include "resultados/graficos.h"
 
 namespace blockadj {
 namespace {
@@ -25,6 +28,7 @@ RelojInforme g_reloj = nullptr;
 constexpr float kUmbralElevado = 3.08f;  // a normalised residual at or above it counts as high
 constexpr uint32_t kBitResTex = 1u << 2;
 constexpr uint32_t kBitStd = 1u << 3;
+constexpr uint32_t kBitAjs = 1u << 8;
 constexpr uint32_t kBitInf = 1u << 16;
 constexpr uint32_t kBitHtml = 1u << 17;
 
@@ -33,39 +37,20 @@ void escribe_inf(FlujoSalida* s, const ContextoInforme& c) { escribe_informe_tex
 void escribe_html(FlujoSalida* s, const ContextoInforme& c) { escribe_informe_html(s, c); }
 void escribe_std(FlujoSalida* s, const ContextoInforme& c) { escribe_informe_estadisticas(s, c); }
 
-bool mismo_fichero(const char16_t* a, const char16_t* b) {
-  if (a == nullptr || b == nullptr) return false;
-  char pa[4 * kBvRutaMax], pb[4 * kBvRutaMax];
-  int ta = 0, tb = 0;
-  str8___str16(pa, sizeof pa, a, &ta);
-  str8___str16(pb, sizeof pb, b, &tb);
-  struct stat sa, sb;
-  if (ta || tb || ::stat(pa, &sa) != 0 || ::stat(pb, &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-bool es_entrada(const EstadoAjuste& e, const char16_t* ruta) {
-  for (const char16_t* r : {e.argumentos.fotogramas, e.argumentos.aproximados, e.argumentos.apoyo, e.argumentos.gps, e.argumentos.camara})
-    if (mismo_fichero(ruta, r)) return true;
-  return false;
-}
-
-void borra_si_fichero(const char16_t* ruta) {
-  if (fileclass16(ruta) != 1) return;
-  char p[4 * kBvRutaMax];
-  int truncado = 0;
-  str8___str16(p, sizeof p, ruta, &truncado);
-  if (!truncado) ::unlink(p);
-}
+bool es_entrada(const EstadoAjuste& e, const char16_t* ruta) { return entrada_de_la_salida(e, ruta) != nullptr; }
 
 NombresSalida g_nombres;  // the stage's names (a run serves one call at a time)
 
 }  // namespace
 
+bool es_fichero_de_entrada(const EstadoAjuste& e, const char16_t* ruta) { return es_entrada(e, ruta); }
+
 const FicheroResultado kFicherosInforme[] = {
     {kBitInf, 3 + 16, u".inf", "\tEscribiendo el fichero de información, texto (.inf)...\n", escribe_inf},
     {kBitHtml, 3 + 17, u".html", "\tEscribiendo el fichero de información, html (.html)...\n", escribe_html},
-    // The adjusted-values file and the residual TeX source take their places here.
+    {kBitAjs, 3 + 8, u".ajs", "\tEscribiendo el fichero de valores ajustados\n", escribe_valores_ajustados},
+    {kBitResTex, 3 + 2, u"_res.tex", "\tEscribiendo el fichero de generación del pdf de residuos elevados\n",
+     escribe_fuente_residuos},
     {kBitStd, 3 + 3, u".std", "\tEscribiendo el fichero de estadísticas\n", escribe_std},
 };
 const uint32_t kNumFicherosInforme = sizeof(kFicherosInforme) / sizeof(kFicherosInforme[0]);
@@ -367,13 +352,13 @@ void escribe_fichero_resultado(EstadoAjuste& e, const FicheroResultado& f, const
     e.registro.palabras[f.palabra] |= kFlujoEscrituraProhibida;
     return;
   }
-  FlujoSalida s{};
-  toopen_mixed(&s, ruta);
+  // Written beside its name and renamed into place: a failure leaves the
+  // previous file as it was and no half file.
+  SalidaSegura s;
+  toopen_safe(&s, ruta);
   if (log_detalle(e, kLogFicheros)) log_texto(e, f.linea_log);
-  f.escribe(&s, c);
-  uint32_t estado = static_cast<uint32_t>(toclose_generic(&s));
-  if (estado != 0) borra_si_fichero(ruta);
-  e.registro.palabras[f.palabra] |= estado;
+  f.escribe(&s.flujo, c);
+  e.registro.palabras[f.palabra] |= static_cast<uint32_t>(toclose_safe(&s));
 }
 
 void escribe_informe_fallido(EstadoAjuste& e) {
@@ -381,14 +366,20 @@ void escribe_informe_fallido(EstadoAjuste& e) {
   if (!prepara_nombres_salida(e, &n)) return;
   const char16_t* ruta = ruta_resultado(n, u".inf");
   if (es_entrada(e, ruta)) return;
-  FlujoSalida s{};
-  toopen_mixed(&s, ruta);
+  SalidaSegura s;
+  toopen_safe(&s, ruta);
   const uint32_t* puntuacion = e.informe.puntuacion_apoyo;
-  escribe_informe_error(&s, textos_informe(e.idioma), &e.registro, puntuacion, e.apoyo.puntos.n, e.apoyo.puntos.datos);
-  if (toclose_generic(&s) != 0) borra_si_fichero(ruta);
+  escribe_informe_error(&s.flujo, textos_informe(e.idioma), &e.registro, puntuacion, e.apoyo.puntos.n, e.apoyo.puntos.datos);
+  toclose_safe(&s);
 }
 
 Fin fase_ficheros_resultado(EstadoAjuste& e) {
+  e.etapa_resultados = 1;
+  {
+    int truncado = 0;
+    strbuild16(e.base_resultados, sizeof e.base_resultados / sizeof e.base_resultados[0], &truncado,
+               e.nombres.carpeta, e.nombres.tallo, nullptr);
+  }
   if (e.log != nullptr) log_texto(e, "Escribiendo ficheros de resultados\n");
   vincula_valores_modelo(e);
   if (!prepara_estadisticas_informe(e)) return Fin::kMemoria;
@@ -398,7 +389,29 @@ Fin fase_ficheros_resultado(EstadoAjuste& e) {
   if (!construye_camara_incremento(e, &incremento)) return Fin::kMemoria;
   c.camara_incremento = incremento.marcas != 0 ? &incremento : nullptr;
   if (c.camara_incremento != nullptr && !escribe_camaras(e, incremento, &final_)) return Fin::kMemoria;
-  return escribe_ficheros_informe(e, c) ? Fin::kSigue : Fin::kMemoria;
+  // What the orientation, exchange and TeX files read besides the reports.
+  NombresSalida n;
+  if (!prepara_nombres_salida(e, &n)) return Fin::kMemoria;
+  char16_t dif[kBvRutaMax];
+  int truncado = 0;
+  strbuild16(dif, kBvRutaMax, &truncado, ruta_resultado(n, u"_dif.int"), nullptr);
+  c.ruta_camara_incremento = c.camara_incremento != nullptr ? dif : nullptr;
+  c.camara_final = c.camara_incremento != nullptr ? &final_ : e.modelo.bloque.calibracionUtil != 0 ? &e.camara.camara : nullptr;
+  c.sistema_en_uso = e.modelo.sistema_interno.sistema_en_uso;
+  if (!escribe_ficheros_informe(e, c)) return Fin::kMemoria;
+  char16_t trabajo[kBvRutaMax];
+  nombre_trabajo(n, trabajo, kBvRutaMax);
+  c.nombre_trabajo = trabajo;
+  if (!escribe_orientaciones_e_intercambio(e, c)) return Fin::kMemoria;
+  escribe_fuente_pdf(e, c);
+  escribe_grafico_residuos(e, c);
+  // The joint adjustment's work storage is not released before the block
+  // graphic: the graphic and the result set read arrays the adjustment made
+  // after its mark (residuals of the check points and the others), so every
+  // block stays until the run's end.
+  bool bien = escribe_grafico_bloque(e, c);
+  c.nombre_trabajo = nullptr;
+  return bien ? Fin::kSigue : Fin::kMemoria;
 }
 
 bool escribe_ficheros_informe(EstadoAjuste& e, ContextoInforme& c) {

@@ -71,6 +71,10 @@ extern const uint32_t kNumFicherosInforme;
 // failed is removed when it is a regular file, so no half file stays.
 void escribe_fichero_resultado(EstadoAjuste& e, const FicheroResultado& f, const ContextoInforme& c);
 
+// Does `ruta` name one of the run's input files (the same file, by identity)?
+// No output of the run is written there.
+bool es_fichero_de_entrada(const EstadoAjuste& e, const char16_t* ruta);
+
 // The reduced text report of a failed adjustment (result 11): warnings and
 // the likely wrong control points, whatever the file bits say; its outcome is
 // not recorded.

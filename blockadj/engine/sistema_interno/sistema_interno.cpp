@@ -25,11 +25,6 @@ constexpr uint32_t kVacio = 0x80000000u;      // reference index of an unused li
 constexpr double kPlanoRelativo = 1e-12;      // det / trace^2 below it: the height points lie on one line
 constexpr uint32_t kCentro = sizeof(RegistroCentro), kPunto = sizeof(RegistroPunto), kNav = sizeof(ObservacionGPS);
 
-template <typename T>
-T* reserva_n(EstadoAjuste& e, size_t n) {
-  return static_cast<T*>(reserva(e, (n == 0 ? 1 : n) * sizeof(T)));
-}
-
 // One list of reference pairs: ptrs[2i] the model record's X, ptrs[2i+1] the reference's.
 struct ListaPares {
   double** ptrs = nullptr;
@@ -215,9 +210,9 @@ bool referencia_plana(const Contexto& c, const Sistema& s) {
 
 void mensaje_no_finito(EstadoAjuste& e, const char* nombre) {
   bvtexto::TextoAcotado t = mensaje_nuevo(e);
-  t.agrega(e.mensajes[15]);
+  t.agrega(e.mensajes[kMensajeLasCoordenadas]);
   agrega_nombre(t, nombre);
-  t.agrega(e.mensajes[16]);
+  t.agrega(e.mensajes[kMensajeFueraDeLaTierra]);
 }
 
 // The model's X, Y, Z of a pair transformed as the preliminary estimate says (mode 1).
@@ -261,15 +256,15 @@ Fin pasada_preliminar(Contexto& c, int* modo_pasada) {
       apr.X0 = m.n_puntos ? sx / m.n_puntos : 0;
       apr.Y0 = m.n_puntos ? sy / m.n_puntos : 0;
       if (e.opciones & kOpcionCentrosSinFoto) {
-        XYZlocal___proy(0, &e.aproximados.puntos.datos[0].X, kPunto, e.aproximados.puntos.n, &apr);
-        XYZlocal___proy(1, &e.aproximados.centros.datos[0].X, kCentro, e.aproximados.centros.n, &apr);
+        XYZlocal___proy(0, primer_X(e.aproximados.puntos.datos), kPunto, e.aproximados.puntos.n, &apr);
+        XYZlocal___proy(1, primer_X(e.aproximados.centros.datos), kCentro, e.aproximados.centros.n, &apr);
         std::memcpy(m.puntos, e.aproximados.puntos.datos, m.n_puntos * sizeof(RegistroPunto));
         for (uint32_t i = 0; i < m.n_centros; ++i) {
           std::memcpy(&m.centros[i].X, &e.aproximados.centros.datos[i].X, 12 * sizeof(double));
         }
       } else {
-        XYZlocal___proy(0, &m.puntos[0].X, kPunto, m.n_puntos, &apr);
-        XYZlocal___proy(1, &m.centros[0].X, kCentro, m.n_centros, &apr);
+        XYZlocal___proy(0, primer_X(m.puntos), kPunto, m.n_puntos, &apr);
+        XYZlocal___proy(1, primer_X(m.centros), kCentro, m.n_centros, &apr);
       }
     }
     previo.tres_d = si.cambio.tres_d;
@@ -283,8 +278,8 @@ Fin pasada_preliminar(Contexto& c, int* modo_pasada) {
       ParesPlano pp{c.P.ptrs, c.P.n, c.H.ptrs, c.H.n};
       estima_plano_2d(pp, &p2);
       if (modo == 2) {
-        aplica_plano_2d(p2, &e.aproximados.centros.datos[0].X, kCentro, e.aproximados.centros.n, true);
-        aplica_plano_2d(p2, &e.aproximados.puntos.datos[0].X, kPunto, e.aproximados.puntos.n, false);
+        aplica_plano_2d(p2, primer_X(e.aproximados.centros.datos), kCentro, e.aproximados.centros.n, true);
+        aplica_plano_2d(p2, primer_X(e.aproximados.puntos.datos), kPunto, e.aproximados.puntos.n, false);
       }
     }
   }
@@ -330,7 +325,7 @@ Fin al_marco_local(Contexto& c, int modo_pasada) {
     }
     job.X0 = n ? sx / n : 0;
     job.Y0 = n ? sy / n : 0;
-    if (ap.n > 0) XYZlocal___proy(0, &ap.datos[0].X, kPunto, ap.n, &job);
+    if (ap.n > 0) XYZlocal___proy(0, primer_X(ap.datos), kPunto, ap.n, &job);
     if (v.n_gpss > 0) XYZlocal___proy(1, v.gpss[0].posicion, kNav, v.n_gpss, &job);
   }
   bool iguales = cmp_Sistema(&job, &apr) == 0;
@@ -344,8 +339,8 @@ Fin al_marco_local(Contexto& c, int modo_pasada) {
       apr.Y0 = m.n_puntos ? sy / m.n_puntos : 0;
       s = &apr;
     }
-    XYZlocal___proy(0, &m.puntos[0].X, kPunto, m.n_puntos, s);
-    XYZlocal___proy(1, &m.centros[0].X, kCentro, m.n_centros, s);
+    XYZlocal___proy(0, primer_X(m.puntos), kPunto, m.n_puntos, s);
+    XYZlocal___proy(1, primer_X(m.centros), kCentro, m.n_centros, s);
   }
   // 12. Every converted X and Y must be finite.
   for (uint32_t i = 0; i < ap.n; ++i)
@@ -414,8 +409,8 @@ Fin pasada_principal(Contexto& c) {
   si.cambio.t2 = p2.t;
   si.dZ = p2.dZ, si.a = p2.a, si.b = p2.b, si.mX = p2.mX, si.mY = p2.mY;
   std::memcpy(si.Rt, p2.Rt, sizeof si.Rt);
-  aplica_plano_2d(p2, &m.centros[0].X, kCentro, m.n_centros, true);
-  aplica_plano_2d(p2, &m.puntos[0].X, kPunto, m.n_puntos, false);
+  aplica_plano_2d(p2, primer_X(m.centros), kCentro, m.n_centros, true);
+  aplica_plano_2d(p2, primer_X(m.puntos), kPunto, m.n_puntos, false);
   return Fin::kSigue;
 }
 
@@ -517,7 +512,7 @@ Fin fase_sistema_interno(EstadoAjuste& e) {
   // 7. First datum check.
   if (si.P == 0 || si.H == 0 || si.K <= 6) {
     if (!(e.opciones & kOpcionDatumLibre)) {
-      pon_mensaje(e, 14);
+      pon_mensaje(e, kMensajeApoyoInsuficiente);
       return error_datos(e, kAjusteDatum);
     }
     if (si.P < 2) {
@@ -544,12 +539,12 @@ Fin transforma_a_sistema_usuario(EstadoAjuste& e) {
   DatosModelo& m = e.modelo.bloque;
   DatosGrafico& g = e.modelo.grafico;
   if (g.listo && g.n_fotos > 0) proy___XYZlocal(0, g.huellas, 3 * sizeof(double), 12 * g.n_fotos, s);
-  int32_t r = m.n_puntos ? proy___XYZlocal(0, &m.puntos[0].X, kPunto, m.n_puntos, s) : 0;
-  if (m.n_centros) r |= proy___XYZlocal(1, &m.centros[0].X, kCentro, m.n_centros, s);
+  int32_t r = m.n_puntos ? proy___XYZlocal(0, primer_X(m.puntos), kPunto, m.n_puntos, s) : 0;
+  if (m.n_centros) r |= proy___XYZlocal(1, primer_X(m.centros), kCentro, m.n_centros, s);
   if (e.modelo.sistema_interno.epocas != nullptr && e.modelo.sistema_interno.n_epocas > 0)
-    r |= proy___XYZlocal(1, &e.modelo.sistema_interno.epocas[0].X, kCentro, e.modelo.sistema_interno.n_epocas, s);
+    r |= proy___XYZlocal(1, primer_X(e.modelo.sistema_interno.epocas), kCentro, e.modelo.sistema_interno.n_epocas, s);
   if (r != 0) {
-    pon_mensaje(e, 26);
+    pon_mensaje(e, kMensajePuntosFueraDeLaTierra);
     return error_datos(e, kAjusteFueraDeLaTierra);
   }
   return Fin::kSigue;

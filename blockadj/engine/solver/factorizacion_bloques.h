@@ -2,6 +2,7 @@
 // looking) in its two variants. Called by the joint adjustment on every
 // rebuild of the normal matrix; docs/solver.md gives the layout and algebra.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "sistema_bloques.h"
@@ -26,7 +27,9 @@
 //     inicio_fila[i] reaches the threshold 4000, 8000, ... in steps of 4000
 //     from the last poll; level-limited before row i with threshold 4000,
 //     then inicio_fila[i] + 4096);
-//   kSolverSinMemoria: a work array could not be allocated; nothing changed.
+//   kSolverSinMemoria: a work array could not be allocated; nothing changed;
+//   kSolverArgumentoInvalido: BVinvsim_dbl refused its arguments (a fault of
+//     ours, not of the data: never reported as singular).
 //
 // Plain variant: every band position is an entry (inicio_fila[i] gives row
 // i, entry t is (i, i+1+t)), no level tests, no marks.
@@ -38,3 +41,7 @@ int32_t reduce_normales(SistemaBloques* s);
 // and level(i, j) + level(i, l) <= C1; links whose mark is 0 are skipped,
 // and after the last row their blocks read 0.0.
 int32_t reduce_normales_niveles(SistemaBloques* s);
+
+// Bytes of the work arrays a factorisation of s allocates for itself (plain
+// variant when variante_simple != 0), for memory budgets and benchmarks.
+size_t bytes_trabajo_factorizacion(const SistemaBloques& s, uint32_t variante_simple);

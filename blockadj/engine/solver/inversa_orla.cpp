@@ -23,7 +23,8 @@ void simetriza(double* M, size_t n) {
 
 int32_t invierte_orla(double* A, double* B, double* C, uint32_t m, uint32_t k, double* W) {
   const size_t M = m, K = k;
-  if (invierte_comprobada(C, k, nullptr) != kSolverBien) return kSolverSingular;
+  int32_t estado = invierte_comprobada(C, k, nullptr);
+  if (estado != kSolverBien) return estado;
 
   // W = -B C^-1, row by row: W[r] = -sum_t B[r][t] C^-1[t].
   for (size_t r = 0; r < M; ++r) {
@@ -42,7 +43,8 @@ int32_t invierte_orla(double* A, double* B, double* C, uint32_t m, uint32_t k, d
     }
   }
   simetriza(A, M);
-  if (invierte_comprobada(A, m, nullptr) != kSolverBien) return kSolverSingular;
+  estado = invierte_comprobada(A, m, nullptr);
+  if (estado != kSolverBien) return estado;
 
   // B = A W.
   for (size_t r = 0; r < M; ++r) {

@@ -146,3 +146,47 @@ inline void traspone_tira(double* __restrict T, const double* __restrict A, size
 }
 
 }  // namespace solver_bloques
+
+namespace solver_bloques {
+
+// The kernels above as a set, beside NucleosFma (nucleos_fma.h): every
+// operation that runs on either set is a template over it.
+struct NucleosSimples {
+  static void suma_AB(double* __restrict C, const double* __restrict A, const double* __restrict B, unsigned filas) {
+    solver_bloques::suma_AB(C, A, B, filas);
+  }
+  static void menos_AB(double* __restrict C, const double* __restrict A, const double* __restrict B, unsigned filas) {
+    solver_bloques::menos_AB(C, A, B, filas);
+  }
+  static void suma_AtB(double* __restrict C, const double* __restrict A, const double* __restrict B, size_t filas) {
+    solver_bloques::suma_AtB(C, A, B, filas);
+  }
+  // C (6 x 6) += A_0^T B_0 + A_1^T B_1 + ..., in that order.
+  static void suma_AtB_lista(double* __restrict C, const double* const* A, const double* const* B, unsigned cuenta,
+                             size_t filas) {
+    for (unsigned k = 0; k < cuenta; ++k) solver_bloques::suma_AtB(C, A[k], B[k], filas);
+  }
+  static void axpy6(double* __restrict c, double a, const double* __restrict b) { solver_bloques::axpy6(c, a, b); }
+  // suma_rango6 for (a_0, B_0), (a_1, B_1), ... in that order.
+  static void suma_rango6_lista(double* __restrict c, const double* const* a, const double* const* B, unsigned cuenta,
+                                size_t ld, size_t n) {
+    for (unsigned k = 0; k < cuenta; ++k) solver_bloques::suma_rango6(c, a[k], B[k], ld, n);
+  }
+  // C (r x 6) += A_0 B_0 + A_1 B_1 + ..., in that order.
+  static void suma_AB_lista(double* __restrict C, const double* const* A, const double* const* B, unsigned cuenta,
+                            unsigned filas) {
+    for (unsigned k = 0; k < cuenta; ++k) solver_bloques::suma_AB(C, A[k], B[k], filas);
+  }
+  // C (r x 6) += A (r x K, row stride lda) * B (K x 6), each element over q in order.
+  static void suma_AB_largo(double* __restrict C, const double* __restrict A, size_t lda, const double* __restrict B,
+                            size_t K, size_t filas) {
+    for (size_t r = 0; r < filas; ++r)
+      for (size_t q = 0; q < K; ++q) solver_bloques::axpy6(C + 6 * r, A[r * lda + q], B + 6 * q);
+  }
+  static void suma_rango6(double* __restrict c, const double* __restrict a, const double* __restrict B, size_t ld,
+                          size_t n) {
+    solver_bloques::suma_rango6(c, a, B, ld, n);
+  }
+};
+
+}  // namespace solver_bloques

@@ -51,6 +51,27 @@ struct Perfil {
   }
 };
 
+// The one level rule for the pairs of a row: calls f(b, jl) for every entry
+// b > a of row i (photograph l) whose pair with entry a (photograph j) the
+// rule keeps, with jl the entry of (j, l): in the level-limited variant
+// level(i, j) + level(i, l) <= cota and (j, l) in the profile; in the plain
+// variant every b. In increasing b, the search of row j resuming as it goes.
+template <bool kNiveles, class F>
+inline void para_cada_par(const Perfil<kNiveles>& perfil, uint32_t i, size_t a, int cota, F&& f) {
+  const uint32_t j = perfil.columna(i, a);
+  int la = 0;
+  if constexpr (kNiveles) la = perfil.nivel(i, j);
+  size_t cursor = perfil.inicio(j);
+  for (size_t b = a + 1; b < perfil.fin(i); ++b) {
+    const uint32_t l = perfil.columna(i, b);
+    if constexpr (kNiveles) {
+      if (la + perfil.nivel(i, l) > cota) continue;
+    }
+    const size_t jl = perfil.busca(j, l, &cursor);
+    if (jl != SIZE_MAX) f(b, jl);
+  }
+}
+
 // Block addresses (entry and link offsets in size_t).
 inline double* bloque36(double* base, size_t e) { return base + 36 * e; }
 inline double* bloque18(double* base, size_t t) { return base + 18 * t; }

@@ -9,6 +9,12 @@
 
 namespace solver_bloques {
 
+int32_t estado_inversion(int estado_bvinvsim) {
+  if (estado_bvinvsim == kBVMatricesHecho) return kSolverBien;
+  if (estado_bvinvsim == kBVMatricesSingular) return kSolverSingular;
+  return kSolverArgumentoInvalido;
+}
+
 int32_t comprueba_inversa(const double* inversa, uint32_t n, const double* diagonal_original) {
   if (!diagonal_original) return kSolverBien;
   for (uint32_t q = 0; q < n; ++q) {
@@ -21,7 +27,8 @@ int32_t comprueba_inversa(const double* inversa, uint32_t n, const double* diago
 
 int32_t invierte_comprobada(double* m, uint32_t n, const double* diagonal_original) {
   if (n == 0) return kSolverBien;
-  if (BVinvsim_dbl(m, n) != 0) return kSolverSingular;
+  const int32_t estado = estado_inversion(BVinvsim_dbl(m, n));
+  if (estado != kSolverBien) return estado;
   return comprueba_inversa(m, n, diagonal_original);
 }
 

@@ -15,6 +15,7 @@ const char* texto_estado_solver(int32_t estado) {
     case kSolverSingular: return "bloque singular";
     case kSolverAbortado: return "abortado por el usuario";
     case kSolverSinMemoria: return "sin memoria";
+    case kSolverArgumentoInvalido: return "argumento no válido";
     default: return "desconocido";
   }
 }

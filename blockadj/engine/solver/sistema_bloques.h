@@ -16,6 +16,8 @@ inline constexpr int32_t kSolverBien = 0;         // done
 inline constexpr int32_t kSolverSingular = 1;     // a pivot block or a border is singular (the BVinvsim_dbl status)
 inline constexpr int32_t kSolverAbortado = -1;    // the pump asked to stop; arrays are left half done
 inline constexpr int32_t kSolverSinMemoria = -2;  // an allocation through the door failed; nothing was changed
+inline constexpr int32_t kSolverArgumentoInvalido = -3;  // the symmetric inversion refused its arguments (our
+                                                         // own fault, never the data's); arrays half done
 
 // Short text of a status, for logs and test messages ("desconocido" for a
 // code not in the table).

@@ -31,13 +31,21 @@ BV_EXPORT char16_t* strbuild_mixed(char16_t* dst, size_t capacidad, int* truncad
 BV_EXPORT char16_t* str16___uint(char16_t* dst, size_t capacidad, uint32_t value);
 BV_EXPORT char* str8___uint(char* dst, size_t capacidad, uint32_t value);
 
-// UTF-16 -> UTF-8 (unpaired surrogates become U+FFFD, 3 bytes). Returns the
-// bytes written before the terminator. At most 3 bytes per unit are needed.
+// UTF-16 -> UTF-8 (unpaired surrogates become U+FFFD, 3 bytes, except a lone
+// U+DC80..U+DCFF, which stands for a byte of a file name that is not UTF-8 and
+// becomes that byte: see ruta16___ruta8). Returns the bytes written before the
+// terminator. At most 3 bytes per unit are needed.
 BV_EXPORT size_t str8___str16(char* dst, size_t capacidad, const char16_t* src, int* truncado);
 // UTF-8 -> UTF-16 (each malformed sequence, overlong form, surrogate code or
 // value above U+10FFFF becomes one U+FFFD). Returns the units written before
 // the terminator. At most one unit per byte is needed.
 BV_EXPORT size_t str16___str8(char16_t* dst, size_t capacidad, const char* src, int* truncado);
+// UTF-8 -> UTF-16 of a file name (Linux names are bytes, not always UTF-8):
+// as str16___str8, but each byte that starts no valid UTF-8 sequence becomes
+// the lone low surrogate U+DC00 + byte (U+DC80..U+DCFF), which str8___str16
+// and every path function turn back into the same byte. The round trip is
+// lossless for any name. At most one unit per byte is needed.
+BV_EXPORT size_t ruta16___ruta8(char16_t* dst, size_t capacidad, const char* src, int* truncado);
 // Reads a decimal number at *p: leading blanks and tabs skipped, then an
 // optional sign, digits with an optional '.' fraction and an optional exponent
 // (e or E, optional sign, digits), or "inf"/"nan" (any case). The C locale's

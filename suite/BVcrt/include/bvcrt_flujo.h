@@ -24,12 +24,21 @@
 //   written whole regardless.
 
 // Creates or replaces the file (UTF-16 path; '/' or '\\' separators; written
-// to disk as UTF-8, mode 0666 before umask). The record's previous content is
-// ignored (do not reopen an open stream: close it first).
+// to disk as UTF-8, bytes of a name that is not UTF-8 as U+DC80..U+DCFF, mode
+// 0666 before umask). A regular file, or a name not yet taken, is written
+// through a temporary file in the same folder (".NAME.<random>.tmp") that
+// toclose_generic renames into place only when every write and the close
+// succeeded, and removes otherwise: a failed or unfinished output never
+// leaves a truncated file, and an existing file is replaced only by a
+// complete one (a symbolic link keeps its target, which is replaced). A
+// device or FIFO (/dev/null, /dev/full) is written directly.
+// The record's previous content is ignored (do not reopen an open stream:
+// close it first).
 // Returns 0, or an open code also stored in estado: 1 unknown error,
 // 2 invalid name (ENOENT, ENAMETOOLONG, EINVAL, ENOTDIR, empty path),
 // 3 no more files (EMFILE, ENFILE), 4 writing not allowed (EACCES, EROFS,
-// EISDIR, EPERM). After a failure the stream is valid and discards writes.
+// EISDIR, EPERM). Without memory for the temporary file's name the target is
+// written directly. After a failure the stream is valid and discards writes.
 BV_EXPORT int toopen_mixed(FlujoSalida* s, const char16_t* path);
 // Makes s a memory formatter: text written accumulates in memory of its own
 // (read it with formatter_text). The record's previous content is ignored.
@@ -91,6 +100,11 @@ BV_EXPORT void toput_utf8char(FlujoSalida* s, uint32_t cp);
 BV_EXPORT void towrite8_uint(FlujoSalida* s, uint32_t value);
 // Double in the stream's number format (formato, decimales, cifras, signo).
 BV_EXPORT void towrite8_double(FlujoSalida* s, double value);
+// The shortest text that reads back as the same double (or float): "0.1",
+// "1e-07", "412.25000000000006"; the number format is not used; a zero is
+// "0" whatever its sign; "nan", "inf", "-inf" for the values that are not finite.
+BV_EXPORT void towrite8_double_exact(FlujoSalida* s, double value);
+BV_EXPORT void towrite8_float_exact(FlujoSalida* s, float value);
 // Right-aligned in `ancho` bytes, padded on the left with `relleno`; a text
 // longer than the width is written whole (never cut). The width counts bytes,
 // so a UTF-8 text with non-ASCII characters takes fewer columns.

@@ -54,6 +54,16 @@ BV_EXPORT int fileclass16(const char16_t* path);
 // writable, write error); a failed copy leaves no partial dst behind when dst
 // did not exist before. NOTE: 0 is success, unlike the BOOL it replaces.
 BV_EXPORT int BVCopyFile16(const char16_t* src, const char16_t* dst);
+// Puts the file src in place of dst (a rename: dst replaced when it exists,
+// in one step on the same file system, so a reader of dst sees the old or the
+// new file, never a part). Returns 0 on success, 1 on failure (src left as it was).
+BV_EXPORT int BVMoveFile16(const char16_t* src, const char16_t* dst);
+// Removes the file (not a directory). Returns 0 when removed, 1 otherwise.
+BV_EXPORT int BVDeleteFile16(const char16_t* path);
+// 1 when both paths name the same existing file (the same device and inode,
+// symbolic links followed, so two spellings of one file are recognised), 0
+// otherwise (either missing, NULL or empty).
+BV_EXPORT int BVSameFile16(const char16_t* a, const char16_t* b);
 
 // Directory search. The pattern is a directory part (up to the last
 // separator; none = the current directory) and a name pattern with '*' (any

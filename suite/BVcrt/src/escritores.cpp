@@ -1,6 +1,7 @@
 // The towrite8 family: text, UTF-16 as UTF-8, unsigned and double values,
 // right-aligned fields and the coded item list of towrite8. Every writer is a
 // no-op on an absent stream.
+#include <charconv>
 #include <cstdarg>
 #include <cstring>
 
@@ -77,7 +78,7 @@ BV_EXPORT void towrite8_string16_utf8(FlujoSalida* s, const char16_t* text) {
 BV_EXPORT void toput_utf8char(FlujoSalida* s, uint32_t cp) {
   if (!utilizable(s)) return;
   char o[4];
-  pon_bytes(s, o, codifica8(cp, o));
+  pon_bytes(s, o, codifica8(es_byte_crudo(cp) ? kReemplazo : cp, o));  // a code point, never a raw byte
 }
 
 BV_EXPORT void towrite8_uint(FlujoSalida* s, uint32_t value) {
@@ -88,6 +89,30 @@ BV_EXPORT void towrite8_uint(FlujoSalida* s, uint32_t value) {
 BV_EXPORT void towrite8_double(FlujoSalida* s, double value) {
   if (!utilizable(s)) return;
   doble(s, value);
+}
+
+namespace {
+template <typename T>
+void exacto(FlujoSalida* s, T v) {
+  if (v == 0) v = 0;  // no "-0"
+  char b[64];
+  if (v != v) {
+    pon_bytes(s, "nan", 3);
+    return;
+  }
+  auto r = std::to_chars(b, b + sizeof b, v);
+  pon_bytes(s, b, static_cast<size_t>(r.ptr - b));
+}
+}  // namespace
+
+BV_EXPORT void towrite8_double_exact(FlujoSalida* s, double value) {
+  if (!utilizable(s)) return;
+  exacto(s, value);
+}
+
+BV_EXPORT void towrite8_float_exact(FlujoSalida* s, float value) {
+  if (!utilizable(s)) return;
+  exacto(s, value);
 }
 
 BV_EXPORT void towrite8_aligned_uint(FlujoSalida* s, uint32_t value, uint32_t ancho) {

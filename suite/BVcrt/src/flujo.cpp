@@ -1,14 +1,19 @@
 // FlujoSalida streams of BVcrt: opening files by UTF-16 path, the memory
 // formatter, the buffer protocol (to_internalflush) and closing, with every
 // write and close checked into the stream's error status.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include "bvcrt_flujo.h"
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
 #include "bvcrt_cadenas.h"
+#include "bvcrt_flujo.h"
 #include "bvcrt_memoria.h"
 #include "flujo_interno.h"
 #include "utf.h"
@@ -38,6 +43,7 @@ void inicia(FlujoSalida* s, uint64_t manejador, size_t tam) {
   s->memoria = nullptr;
   s->memoria_usada = 0;
   s->memoria_capacidad = 0;
+  s->renombre = nullptr;
   s->buffer_propio = tam > 0 ? static_cast<uint8_t*>(bv_malloc(tam)) : nullptr;
   if (s->buffer_propio != nullptr) {
     s->inicio = s->buffer_propio;
@@ -114,6 +120,8 @@ void vuelca(FlujoSalida* s) {
 
 // Ends any stream state: the stream keeps its status and discards writes.
 void descarta(FlujoSalida* s) {
+  bv_free(s->renombre);
+  s->renombre = nullptr;
   bv_free(s->buffer_propio);
   bv_free(s->memoria);
   s->buffer_propio = nullptr;
@@ -122,6 +130,74 @@ void descarta(FlujoSalida* s) {
   s->manejador = kFlujoDescarte;
   s->inicio = s->posicion = s->interno;
   s->fin = s->interno + kFlujoInterno;
+}
+
+// Opens `ruta` for writing: a regular file (or a name not yet taken) through a
+// temporary file in the same folder, so that a write that fails half-way, or
+// a run that ends early, never leaves a truncated file in its place and an
+// existing file is only replaced by a complete one; anything else (a device
+// such as /dev/null or /dev/full, a FIFO) directly. Returns the descriptor,
+// or -1 with errno set; *renombre gets the pair of paths for the temporary case.
+int abre_destino(const std::string& ruta, char** renombre) {
+  *renombre = nullptr;
+  std::string destino = ruta;
+  struct stat st {};
+  if (::lstat(ruta.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // A link keeps pointing where it did: the file it names is replaced.
+    char resuelta[PATH_MAX];
+    if (::realpath(ruta.c_str(), resuelta) != nullptr) destino = resuelta;
+  }
+  if (::stat(destino.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    int fd;
+    do {
+      fd = ::open(destino.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+  }
+  const size_t barra = destino.rfind('/');
+  const std::string carpeta = barra == std::string::npos ? "" : destino.substr(0, barra + 1);
+  const std::string nombre = barra == std::string::npos ? destino : destino.substr(barra + 1);
+  static std::atomic<uint64_t> contador{0};
+  for (int intento = 0; intento < 100; ++intento) {
+    const uint64_t marca = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                           (static_cast<uint64_t>(::getpid()) << 32) ^ (contador.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+    char sufijo[24];
+    std::snprintf(sufijo, sizeof sufijo, ".%012llx", static_cast<unsigned long long>(marca & 0xFFFFFFFFFFFFull));
+    const std::string temporal = carpeta + "." + nombre + sufijo + ".tmp";
+    int fd;
+    do {
+      fd = ::open(temporal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return -1;
+    char* par = static_cast<char*>(bv_malloc(destino.size() + temporal.size() + 2));
+    if (par == nullptr) {
+      // No memory for the names: the stream still writes everything, straight
+      // into the target as a stream without its heap buffer does.
+      ::close(fd);
+      ::unlink(temporal.c_str());
+      do {
+        fd = ::open(destino.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      } while (fd < 0 && errno == EINTR);
+      return fd;
+    }
+    std::memcpy(par, destino.c_str(), destino.size() + 1);
+    std::memcpy(par + destino.size() + 1, temporal.c_str(), temporal.size() + 1);
+    *renombre = par;
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// The end of a stream written through a temporary file: put in place when
+// every write and the close went well, else removed (the target untouched).
+void termina_destino(FlujoSalida* s) {
+  if (s->renombre == nullptr) return;
+  const char* destino = s->renombre;
+  const char* temporal = destino + std::strlen(destino) + 1;
+  if (s->estado == kFlujoBien && ::rename(temporal, destino) != 0) pon_error(s, kFlujoErrorCierre);
+  if (s->estado != kFlujoBien) ::unlink(temporal);
 }
 
 }  // namespace
@@ -171,15 +247,14 @@ BV_EXPORT int toopen_mixed(FlujoSalida* s, const char16_t* path) {
   }
   for (char& c : ruta)
     if (c == '\\') c = '/';
-  int fd;
-  do {
-    fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  char* renombre = nullptr;
+  const int fd = abre_destino(ruta, &renombre);
   if (fd < 0) {
     s->estado = codigo_apertura(errno);
     return static_cast<int>(s->estado);
   }
   inicia(s, static_cast<uint64_t>(fd), kBufferFichero);
+  s->renombre = renombre;
   return 0;
 }
 
@@ -204,6 +279,7 @@ BV_EXPORT int toclose_generic(FlujoSalida* s) {
   vacia(s);
   if (s->manejador != kFlujoMemoria) {
     if (::close(static_cast<int>(s->manejador)) != 0 && errno != EINTR) pon_error(s, kFlujoErrorCierre);
+    termina_destino(s);
   }
   descarta(s);
   return static_cast<int>(s->estado);
@@ -235,6 +311,9 @@ BV_EXPORT void towrite8_bytes(FlujoSalida* s, const void* datos, size_t n) {
   pon_bytes(s, datos, n);
 }
 
+// A safe output keeps its own temporary name (the target's name + "." + the
+// process id + ".tmp", which its callers' tests rely on); the stream that
+// writes it is itself complete or nothing.
 BV_EXPORT int toopen_safe(SalidaSegura* s, const char16_t* ruta) {
   if (s == nullptr) return static_cast<int>(kFlujoErrorDesconocido);
   s->final[0] = s->temporal[0] = 0;

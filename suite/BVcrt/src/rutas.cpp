@@ -3,6 +3,7 @@
 // on std::u16string ('/' separators); the result is copied into the caller's
 // bounded buffer only when it fits whole.
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -219,4 +220,41 @@ BV_EXPORT int BVCopyFile16(const char16_t* src, const char16_t* dst) {
   if (::close(out) != 0) bien = false;
   if (!bien && !existia) ::unlink(b.c_str());
   return bien ? 0 : 1;
+}
+
+BV_EXPORT int BVMoveFile16(const char16_t* src, const char16_t* dst) {
+  std::string a, b;
+  try {
+    a = bvcrt::ruta_disco(src);
+    b = bvcrt::ruta_disco(dst);
+  } catch (...) {
+    return 1;
+  }
+  if (a.empty() || b.empty()) return 1;
+  return ::rename(a.c_str(), b.c_str()) == 0 ? 0 : 1;
+}
+
+BV_EXPORT int BVDeleteFile16(const char16_t* path) {
+  std::string a;
+  try {
+    a = bvcrt::ruta_disco(path);
+  } catch (...) {
+    return 1;
+  }
+  if (a.empty()) return 1;
+  return ::unlink(a.c_str()) == 0 ? 0 : 1;
+}
+
+BV_EXPORT int BVSameFile16(const char16_t* p, const char16_t* q) {
+  std::string a, b;
+  try {
+    a = bvcrt::ruta_disco(p);
+    b = bvcrt::ruta_disco(q);
+  } catch (...) {
+    return 0;
+  }
+  if (a.empty() || b.empty()) return 0;
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return 0;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino ? 1 : 0;
 }

@@ -38,6 +38,14 @@ uint32_t siguiente8(const unsigned char* p, size_t* usados) {
   return cp;
 }
 
+uint32_t siguiente8_ruta(const unsigned char* p, size_t* usados) {
+  const uint32_t cp = siguiente8(p, usados);
+  const bool fffd_escrito = *usados == 3 && p[0] == 0xEF && p[1] == 0xBF && p[2] == 0xBD;
+  if (cp != kReemplazo || fffd_escrito) return cp;
+  *usados = 1;
+  return 0xDC00 + p[0];
+}
+
 std::string a_utf8(const char16_t* s) {
   std::string r;
   if (s == nullptr) return r;
@@ -52,7 +60,7 @@ std::u16string a_utf16(const char* s, size_t n) {
   const auto* p = reinterpret_cast<const unsigned char*>(s);
   size_t i = 0, k;
   while (i < n && p[i] != 0) {
-    const uint32_t cp = siguiente8(p + i, &k);
+    const uint32_t cp = siguiente8_ruta(p + i, &k);
     i += k;
     if (cp >= 0x10000) {
       r.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
@@ -97,7 +105,11 @@ BV_EXPORT size_t str8___str16(char* dst, size_t capacidad, const char16_t* src, 
   return n;
 }
 
-BV_EXPORT size_t str16___str8(char16_t* dst, size_t capacidad, const char* src, int* truncado) {
+namespace {
+
+// UTF-8 -> UTF-16 into a bounded buffer, one code point at a time through `siguiente`.
+size_t a_utf16_acotado(char16_t* dst, size_t capacidad, const char* src, int* truncado,
+                       uint32_t (*siguiente)(const unsigned char*, size_t*)) {
   if (truncado) *truncado = 0;
   if (dst == nullptr || capacidad == 0) {
     if (truncado && src != nullptr && src[0] != 0) *truncado = 1;
@@ -107,7 +119,7 @@ BV_EXPORT size_t str16___str8(char16_t* dst, size_t capacidad, const char* src, 
   if (src != nullptr) {
     const auto* p = reinterpret_cast<const unsigned char*>(src);
     while (*p != 0) {
-      const uint32_t cp = siguiente8(p, &k);
+      const uint32_t cp = siguiente(p, &k);
       const size_t l = cp >= 0x10000 ? 2 : 1;
       if (n + l > capacidad - 1) {
         if (truncado) *truncado = 1;
@@ -124,4 +136,14 @@ BV_EXPORT size_t str16___str8(char16_t* dst, size_t capacidad, const char* src, 
   }
   dst[n] = 0;
   return n;
+}
+
+}  // namespace
+
+BV_EXPORT size_t str16___str8(char16_t* dst, size_t capacidad, const char* src, int* truncado) {
+  return a_utf16_acotado(dst, capacidad, src, truncado, siguiente8);
+}
+
+BV_EXPORT size_t ruta16___ruta8(char16_t* dst, size_t capacidad, const char* src, int* truncado) {
+  return a_utf16_acotado(dst, capacidad, src, truncado, siguiente8_ruta);
 }

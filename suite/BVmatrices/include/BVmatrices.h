@@ -9,10 +9,22 @@
 
 // Status codes of this library (one table; new codes are added, never renumbered):
 //   0  done: the result is written;
-//   1  singular: the matrix is not positive definite, or a Cholesky pivot fell
-//      below the relative threshold, or the input held a NaN/infinity. The
-//      output is then all zeros (finite and symmetric), never a partial result.
-enum BVEstadoMatrices { kBVMatricesHecho = 0, kBVMatricesSingular = 1 };
+//   1  singular (the data): the matrix is not positive definite, or a Cholesky
+//      pivot fell below the relative threshold, or the input held a
+//      NaN/infinity. The output is then all zeros (finite and symmetric),
+//      never a partial result;
+//   2  invalid argument (the caller's fault, or ours): a NULL array, an order
+//      beyond the routine's range, or an argument LAPACK refused. Nothing
+//      is written for a NULL array or an order out of range; after a refusal
+//      by LAPACK the output is all zeros, as for 1;
+//   3  no convergence (the data): the eigenvalue iteration did not converge.
+// No routine of this library allocates memory.
+enum BVEstadoMatrices {
+  kBVMatricesHecho = 0,
+  kBVMatricesSingular = 1,
+  kBVMatricesArgumentoInvalido = 2,
+  kBVMatricesSinConvergencia = 3,
+};
 
 #if defined(__cplusplus)
 // Relative pivot threshold of the double routines. A Cholesky pivot (L_kk^2)
@@ -41,7 +53,7 @@ BV_EXPORT int BVpivote_singular_fl(float pivote, float diagonal_original);
 // read; the lower triangle may hold anything. On 0 the FULL inverse (both
 // triangles, exactly symmetric) is written. On 1 (singular, see the status
 // table) all n*n elements are set to 0. n = 0 returns 0 and touches nothing.
-// A NULL m (n > 0) or an order beyond LAPACK's integer range returns 1 with
+// A NULL m (n > 0) or an order beyond LAPACK's integer range returns 2 with
 // nothing written.
 // The _fl twin factors and inverts in single precision (expect a relative
 // accuracy of about cond(m) * n * FLT_EPSILON); it always writes all n*n
@@ -56,7 +68,22 @@ BV_EXPORT int BVinvsim_fl(float* m, uint32_t n);
 // The solutions replace bx and by (m elements each). N is overwritten by its
 // packed Cholesky factor on 0, and is unspecified on 1. On 1 (singular, see
 // the status table) bx and by are set to 0. m = 0 returns 0; a NULL array
-// (m > 0) returns 1 with nothing written. The three arrays must not overlap.
+// (m > 0) returns 2 with nothing written, an order beyond LAPACK's integer
+// range 2 with bx and by set to 0. The three arrays must not overlap.
 // The _fl twin works in single precision throughout.
 BV_EXPORT int resuelve_sistema_sim_t_2_dbl(double* N, double* bx, double* by, uint32_t m);
 BV_EXPORT int resuelve_sistema_sim_t_2_fl(float* N, float* bx, float* by, uint32_t m);
+
+// Largest order of BVautovectores_sim_dbl (its work space is on the stack).
+#define BV_ORDEN_MAXIMO_AUTOVECTORES 16u
+
+// Eigenvalues and orthonormal eigenvectors of the symmetric n x n matrix a
+// (row-major, full storage; only the lower triangle, a[i*n + j] with j <= i,
+// is read). On 0 the eigenvalues are in autovalores[0..n) in ascending order
+// and row k of a (a[k*n .. k*n + n)) holds the unit eigenvector of
+// autovalores[k]. Returns 0, 2 (a NULL array, or n above
+// BV_ORDEN_MAXIMO_AUTOVECTORES: nothing written), 3 (no convergence: a and
+// autovalores unspecified). n = 0 returns 0 and touches nothing. The input
+// should be scaled to about unit size by the caller when its entries may
+// overflow or underflow when squared.
+BV_EXPORT int BVautovectores_sim_dbl(double* a, uint32_t n, double* autovalores);

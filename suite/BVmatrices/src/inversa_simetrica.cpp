@@ -12,24 +12,26 @@ namespace {
 
 using bvmatrices::ResultadoLapack;
 
+// Zeros in all n*n elements (a caller that ignores the status reads zeros), and the status.
 template <typename T>
-int singular(T* m, size_t elementos) {
+int falla(T* m, size_t elementos, int estado = kBVMatricesSingular) {
   for (size_t i = 0; i < elementos; ++i) m[i] = T(0);
-  return kBVMatricesSingular;
+  return estado;
 }
 
 template <typename T>
 int invierte_simetrica(T* m, uint32_t n, int (*pivote_singular)(T, T)) {
   if (n == 0) return kBVMatricesHecho;
-  if (!m || n > bvmatrices::kOrdenMaximoLapack) return kBVMatricesSingular;
+  if (!m || n > bvmatrices::kOrdenMaximoLapack) return kBVMatricesArgumentoInvalido;
   const size_t orden = n;
   const size_t elementos = orden * orden;
 
   for (size_t i = 0; i < orden; ++i)
     for (size_t j = i; j < orden; ++j)
-      if (!std::isfinite(m[i * orden + j])) return singular(m, elementos);
+      if (!std::isfinite(m[i * orden + j])) return falla(m, elementos);
 
-  if (bvmatrices::factoriza_cholesky(m, n) != ResultadoLapack::kHecho) return singular(m, elementos);
+  if (const ResultadoLapack r = bvmatrices::factoriza_cholesky(m, n); r != ResultadoLapack::kHecho)
+    return falla(m, elementos, bvmatrices::estado_de_fallo(r));
 
   // Row k of the factor sits in row-major column k. Its squares add up to the
   // original diagonal a_kk (A = L L^T), up to rounding of order n * epsilon
@@ -41,15 +43,16 @@ int invierte_simetrica(T* m, uint32_t n, int (*pivote_singular)(T, T)) {
       diagonal += l * l;
     }
     const T lkk = m[k * orden + k];
-    if (pivote_singular(lkk * lkk, diagonal)) return singular(m, elementos);
+    if (pivote_singular(lkk * lkk, diagonal)) return falla(m, elementos);
   }
 
-  if (bvmatrices::invierte_desde_cholesky(m, n) != ResultadoLapack::kHecho) return singular(m, elementos);
+  if (const ResultadoLapack r = bvmatrices::invierte_desde_cholesky(m, n); r != ResultadoLapack::kHecho)
+    return falla(m, elementos, bvmatrices::estado_de_fallo(r));
 
   // A tiny but accepted pivot of a badly scaled matrix can still overflow.
   for (size_t i = 0; i < orden; ++i)
     for (size_t j = i; j < orden; ++j)
-      if (!std::isfinite(m[i * orden + j])) return singular(m, elementos);
+      if (!std::isfinite(m[i * orden + j])) return falla(m, elementos);
 
   for (size_t i = 0; i < orden; ++i)
     for (size_t j = i + 1; j < orden; ++j) m[j * orden + i] = m[i * orden + j];

@@ -1,5 +1,5 @@
 // LAPACK adapter of BVmatrices: dpotrf/dpotri, dpptrf/dpptrs and their float
-// twins, with the info value mapped by one switch. Conventions of the storage
+// twins, and dsyev, with the info value mapped by one switch. Conventions of the storage
 // mapping: lapack_adaptador.h.
 #include "lapack_adaptador.h"
 
@@ -15,6 +15,15 @@ ResultadoLapack traduce(lapack_int info) {
 }
 
 }  // namespace
+
+ResultadoLapack autovectores_simetrica(double* a, uint32_t n, double* w, double* trabajo, uint32_t n_trabajo) {
+  const lapack_int orden = static_cast<lapack_int>(n);
+  const lapack_int lwork = static_cast<lapack_int>(n_trabajo);
+  lapack_int info = 0;
+  LAPACK_dsyev("V", "U", &orden, a, &orden, w, trabajo, &lwork, &info);
+  if (info > 0) return ResultadoLapack::kSinConvergencia;
+  return traduce(info);
+}
 
 ResultadoLapack factoriza_cholesky(double* a, uint32_t n) {
   const lapack_int orden = static_cast<lapack_int>(n);

@@ -56,7 +56,9 @@ BV_EXPORT int32_t escribe_ficheroint(const char16_t* ruta, const Camara* cam, ui
   if (d.tipo_radial == kModeloFichero) {
     bool k = (cam->marcas & kCamaraRadial) && cam->terminos[0] != nullptr;
     bool p = (cam->marcas & kCamaraDescentrado) && cam->terminos[1] != nullptr;
-    if (k || p) {
+    // The radius is part of the camera even without terms: written whenever
+    // the file gave one, so that the copy reads back to the same camera.
+    if (k || p || d.radio > 0) {
       towrite8_string(&s, "radio  ");
       exacto(&s, d.radio, 9);
       towrite8_string(&s, "\n");

@@ -17,6 +17,14 @@ void pon(Camara& cam, size_t offset, double v) { std::memcpy(reinterpret_cast<ui
 constexpr size_t kX0 = 0x10, kY0 = 0x18, kA = 0x20, kC = 0x30;
 constexpr uint32_t kVersion = 1;
 
+// A value the record keeps in single precision: one beyond its range would
+// become infinite, so it is refused.
+double flotante(const Linea& l, std::string_view t) {
+  double v = numero(l, t);
+  if (!std::isfinite(static_cast<float>(v))) falla(l, Motivo::kValorInvalido, t);
+  return v;
+}
+
 }  // namespace
 
 BV_EXPORT int32_t lee_ficheroint_bfpp(const char16_t* ruta, int32_t tipo, Camara* camara, int32_t, int32_t,
@@ -101,30 +109,30 @@ BV_EXPORT int32_t lee_ficheroint_bfpp(const char16_t* ruta, int32_t tipo, Camara
         }
         case 4:
           n_valores(4, 4);
-          for (int i = 0; i < 4; ++i) ax[i] = numero(l, t[1 + i]);
+          for (int i = 0; i < 4; ++i) ax[i] = flotante(l, t[1 + i]);
           if (!(ax[1] > ax[0]) || !(ax[3] > ax[2])) falla(l, Motivo::kAreaInvalida);
           area = true;
           break;
         case 5:
           n_valores(1, 1);
-          radio = numero(l, t[1]);
+          radio = flotante(l, t[1]);
           if (!(radio > 0)) falla(l, Motivo::kValorInvalido, t[1]);
           break;
         case 6:
           n_valores(1, 3);
           nk = static_cast<int>(t.size() - 1);
-          for (int i = 0; i < nk; ++i) k[i] = numero(l, t[1 + i]);
+          for (int i = 0; i < nk; ++i) k[i] = flotante(l, t[1 + i]);
           linea_terminos = &l;
           break;
         case 7:
           n_valores(2, 2);
           np = 2;
-          for (int i = 0; i < 2; ++i) p[i] = numero(l, t[1 + i]);
+          for (int i = 0; i < 2; ++i) p[i] = flotante(l, t[1 + i]);
           linea_terminos = &l;
           break;
         case 8: {
           n_valores(3, 3);
-          radio_autocal = numero(l, t[1]);
+          radio_autocal = flotante(l, t[1]);
           double tr = numero(l, t[2]), fg = numero(l, t[3]);
           if (!(radio_autocal > 0)) falla(l, Motivo::kValorInvalido, t[1]);
           if (tr != 1 && tr != 2) falla(l, Motivo::kValorInvalido, t[2]);
@@ -153,7 +161,7 @@ BV_EXPORT int32_t lee_ficheroint_bfpp(const char16_t* ruta, int32_t tipo, Camara
           if (t.size() - 2 > bits) falla(l, Motivo::kSobranValores, t[2 + bits]);
           size_t j = 2;
           for (uint32_t b = 0; b < kTerminosPorArray; ++b)
-            if (mascara & (1u << b)) terminos[m][b] = static_cast<float>(numero(l, t[j++]));
+            if (mascara & (1u << b)) terminos[m][b] = static_cast<float>(flotante(l, t[j++]));
           mascaras[m] = mascara;
           if (linea_autocal == nullptr) linea_autocal = &l;
           break;

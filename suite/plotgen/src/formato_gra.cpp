@@ -455,7 +455,7 @@ int64_t gra_anade_elemento(strGra_Graficoenmemoria* g, uint32_t tipo, uint8_t fo
       !asegura(reinterpret_cast<void**>(&g->vectores), &cap.vectores, g->n_vectores + f, 4) ||
       (nombre != nullptr &&
        !asegura(reinterpret_cast<void**>(&g->nombres), &cap.nombres, g->bytes_nombres + largo + 1, 1)))
-    return -kGraSinMemoria;
+    return kGraSinMemoria;  // -2 (negated, it would read as element 2)
   GraElemento& e = g->elementos[g->n_elementos];
   std::memset(&e, 0, sizeof e);
   e.tipo = tipo;

@@ -46,7 +46,8 @@ int anade(strGra_Graficoenmemoria* g, uint32_t tipo, uint8_t forma, const char* 
           const double* puntos, const float* vectores) {
   std::string nom = nombre_limpio(nombre);
   int64_t r = gra_anade_elemento(g, tipo, forma, nom.empty() ? nullptr : nom.c_str(), n, puntos, vectores);
-  return r >= 0 ? 0 : static_cast<int>(-r);
+  if (r >= 0) return 0;
+  return r == kGraSinMemoria ? kGraSinMemoria : static_cast<int>(-r);
 }
 
 int anade_lista(strGra_Graficoenmemoria* g, const void* lista) {

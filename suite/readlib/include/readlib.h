@@ -85,6 +85,24 @@ BV_EXPORT int32_t lee_ficheroapr_all(
     uint32_t modo, uint32_t* decimales1, uint32_t* decimales2, float s1, float s2, float s3, float s4,
     float s5, float s6);
 
+// Approximate values as the point-set transformation reads them: centres
+// and points with their individual precisions ("s" columns). Each precision
+// table holds entry 0 (the group values, factors 1) and one entry per record
+// with individual values, whose index the record keeps (centres in
+// del_lector1, points in precision; 0 = group values); a centre entry is six
+// factors (X, Y, Z, omega, phi, kappa), a point entry three (X, Y, Z), each
+// the value over the a-priori sigma of its kind when that is positive, else
+// the value itself (angles in radians). Every list's capacity is its count.
+// `constante` is not used; decimales1/2 (may be null) receive the largest
+// decimal count of the angles and of the coordinates. The GPS/INS sets, key
+// values and system of the file are read (and checked) but not returned.
+BV_EXPORT int32_t lee_ficheroapr(const char16_t* ruta, int32_t* formato, int32_t constante, ListaCentros* centros,
+                                 char** pool_centros, ListaSextetos* precisiones_centros, ListaPuntos* puntos,
+                                 char** pool_puntos, ListaTriples* precisiones_puntos, uint32_t* decimales1,
+                                 uint32_t* decimales2, float sigma_fotos_pl, float sigma_fotos_alt,
+                                 float sigma_puntos_pl, float sigma_puntos_alt, float sigma_giros_wf,
+                                 float sigma_giros_k);
+
 // Control and check points. The precision table holds entry 0 (reserved, ones)
 // and one float triple of factors per point with individual values.
 BV_EXPORT int32_t lee_ficheroapy(const char16_t* ruta, int32_t* formato, int32_t constante,

@@ -46,10 +46,7 @@ BV_EXPORT int32_t lee_ficheroapy(const char16_t* ruta, int32_t* formato, int32_t
     CadenaPuerta contenido;
     VectorPuerta<Linea> lineas;
     if (int32_t r = prepara_lineas(ruta, contenido, lineas)) return r;
-    bool marcado = *formato == kFormatoMarcado;
-    if (*formato == kFormatoDetectar)
-      for (const Linea& l : lineas)
-        if (l.tokens[0] == "-pp") marcado = true;
+    const bool marcado = es_marcado(*formato, lineas, "-pp");
 
     VectorPuerta<RegistroPunto> pts;
     VectorPuerta<std::string_view> nombres;

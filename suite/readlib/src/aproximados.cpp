@@ -1,10 +1,13 @@
 // Reader of the approximate-values file (docs/formats/aproximados.md):
 // projection centres, points, GPS/INS set parameters, the file's coordinate
-// system and key values. Called by the input phase of the block adjustment run.
+// system and key values. lee_ficheroapr_all serves the input phase of the
+// block adjustment run; lee_ficheroapr, the point-set transformation's form,
+// returns the centres and points with their individual precisions.
 #include <cmath>
 #include <cstring>
 #include <numbers>
 
+#include "bvcrt_cadenas.h"
 #include "entrega.h"
 #include "lector.h"
 #include "rotacion.h"
@@ -34,6 +37,14 @@ struct Lectura {
   Sistema sistema{};
   float sigma = 0;
   std::string_view camara;
+  // Individual precisions (lee_ficheroapr only): factor tables with entry 0
+  // the group values, and the a-priori sigmas the factors are taken over
+  // (centres X Y, Z, omega phi, kappa; points X Y, Z).
+  bool con_precisiones = false;
+  float ap_centros[4] = {0, 0, 0, 0};
+  float ap_puntos[2] = {0, 0};
+  VectorPuerta<float> prec_centros;
+  VectorPuerta<float> prec_puntos;
 
   double coordenada(const Linea& l, std::string_view t) {
     double v = numero(l, t);
@@ -83,8 +94,23 @@ struct Lectura {
     }
     if (marcado && i < t.size() && t[i] == "s") {
       if (i + 7 != t.size()) falla(l, i + 7 > t.size() ? Motivo::kFaltanValores : Motivo::kSobranValores);
-      for (size_t k2 = 0; k2 < 6; ++k2)
-        if (!no_dado(t[i + 1 + k2])) readlib::sigma(l, t[i + 1 + k2]);  // checked; the run takes no centre precisions
+      float f[6];
+      for (size_t k2 = 0; k2 < 6; ++k2) {
+        f[k2] = 1.0f;
+        if (no_dado(t[i + 1 + k2])) continue;
+        double v = readlib::sigma(l, t[i + 1 + k2]);  // checked; the run takes no centre precisions
+        if (k2 >= 3) {
+          if (a_radianes == 0) falla(l, Motivo::kSinUnidad);
+          v *= a_radianes;
+        }
+        static constexpr int kApriori[6] = {0, 0, 1, 2, 2, 3};
+        f[k2] = factor_sigma(v, ap_centros[kApriori[k2]]);
+      }
+      if (con_precisiones) {
+        cuenta_cabe(l, prec_centros.size() / 6);
+        c.del_lector1 = static_cast<uint32_t>(prec_centros.size() / 6);
+        prec_centros.insert(prec_centros.end(), f, f + 6);
+      }
       i += 7;
     }
     if (i < t.size()) falla(l, Motivo::kSobranValores, t[i]);
@@ -120,8 +146,14 @@ struct Lectura {
     }
     if (marcado && i < t.size() && t[i] == "s") {
       if (i + 4 != t.size()) falla(l, i + 4 > t.size() ? Motivo::kFaltanValores : Motivo::kSobranValores);
+      float f[3];
       for (size_t k = 0; k < 3; ++k)
-        if (!no_dado(t[i + 1 + k])) readlib::sigma(l, t[i + 1 + k]);
+        f[k] = no_dado(t[i + 1 + k]) ? 1.0f : factor_sigma(readlib::sigma(l, t[i + 1 + k]), ap_puntos[k < 2 ? 0 : 1]);
+      if (con_precisiones) {
+        cuenta_cabe(l, prec_puntos.size() / 3);
+        p.precision = static_cast<uint32_t>(prec_puntos.size() / 3);
+        prec_puntos.insert(prec_puntos.end(), f, f + 3);
+      }
       i += 4;
     }
     if (i < t.size()) falla(l, Motivo::kSobranValores, t[i]);
@@ -305,6 +337,69 @@ bool detecta_marcado(const VectorPuerta<Linea>& lineas) {
   return false;
 }
 
+// Reads and parses the whole file into `lec` (whose options and system the
+// caller has set); 0 or the reader's result (text written, or thrown).
+int32_t analiza(const char16_t* ruta, int32_t* formato, CadenaPuerta& contenido, Lectura& lec) {
+  comprueba_formato(formato);
+  VectorPuerta<Linea> lineas;
+  if (int32_t r = prepara_lineas(ruta, contenido, lineas)) return r;
+  lec.marcado = *formato == kFormatoMarcado || (*formato == kFormatoDetectar && detecta_marcado(lineas));
+  Seccion sec = Seccion::kNinguna;
+  for (const Linea& l : lineas) {
+    const auto& t = l.tokens;
+    if (es_marca(t[0])) {
+      std::string_view m = t[0];
+      if (m == "-uni") {
+        if (t.size() < 2) falla(l, Motivo::kFaltanValores);
+        if (!unidad_angular(t[1], lec.a_radianes)) falla(l, Motivo::kUnidadInvalida, t[1]);
+        sec = Seccion::kNinguna;
+        continue;
+      }
+      if (t.size() > 1) falla(l, Motivo::kSobranValores, t[1]);
+      if (m == "-ccpp" && lec.marcado) {
+        sec = Seccion::kCentros;
+        lec.marcas |= kMarcaCentros;
+      } else if (m == "-pp" && lec.marcado) {
+        sec = Seccion::kPuntos;
+        lec.marcas |= kMarcaPuntos;
+      } else if (m == "-gruposgi" && lec.marcado) {
+        sec = Seccion::kGrupos;
+      } else if (m == "-keyvals") {
+        sec = Seccion::kClaves;
+      } else if (m == "-sistema") {
+        sec = Seccion::kSistema;
+      } else {
+        falla(l, Motivo::kMarcaDesconocida, m);
+      }
+      continue;
+    }
+    if (!lec.marcado) {
+      if (sec == Seccion::kClaves) {
+        lec.clave(l);
+      } else if (sec == Seccion::kSistema) {
+        lec.sistema_clave(l);
+      } else if (t.size() == 7) {
+        lec.centro(l);
+      } else if (t.size() == 4) {
+        lec.punto(l);
+      } else {
+        falla(l, t.size() < 4 ? Motivo::kFaltanValores : Motivo::kSobranValores);
+      }
+      continue;
+    }
+    switch (sec) {
+      case Seccion::kCentros: lec.centro(l); break;
+      case Seccion::kPuntos: lec.punto(l); break;
+      case Seccion::kGrupos: lec.grupo(l); break;
+      case Seccion::kClaves: lec.clave(l); break;
+      case Seccion::kSistema: lec.sistema_clave(l); break;
+      case Seccion::kNinguna: break;  // free text: titles and column headings
+    }
+  }
+  if (!lec.marcado) lec.marcas = kMarcaCentros | kMarcaPuntos;
+  return 0;
+}
+
 }  // namespace
 }  // namespace readlib
 
@@ -326,66 +421,10 @@ BV_EXPORT int32_t lee_ficheroapr_all(
   if (camara) *camara = nullptr;
   if (marcas) *marcas = 0;
   return ejecuta_lector(ruta, [&]() -> int32_t {
-    comprueba_formato(formato);
     CadenaPuerta contenido;
-    VectorPuerta<Linea> lineas;
-    if (int32_t r = prepara_lineas(ruta, contenido, lineas)) return r;
     Lectura lec;
-    lec.marcado = *formato == kFormatoMarcado || (*formato == kFormatoDetectar && detecta_marcado(lineas));
     if (sistema) lec.sistema = *sistema;
-    Seccion sec = Seccion::kNinguna;
-    for (const Linea& l : lineas) {
-      const auto& t = l.tokens;
-      if (es_marca(t[0])) {
-        std::string_view m = t[0];
-        if (m == "-uni") {
-          if (t.size() < 2) falla(l, Motivo::kFaltanValores);
-          if (!unidad_angular(t[1], lec.a_radianes)) falla(l, Motivo::kUnidadInvalida, t[1]);
-          sec = Seccion::kNinguna;
-          continue;
-        }
-        if (t.size() > 1) falla(l, Motivo::kSobranValores, t[1]);
-        if (m == "-ccpp" && lec.marcado) {
-          sec = Seccion::kCentros;
-          lec.marcas |= kMarcaCentros;
-        } else if (m == "-pp" && lec.marcado) {
-          sec = Seccion::kPuntos;
-          lec.marcas |= kMarcaPuntos;
-        } else if (m == "-gruposgi" && lec.marcado) {
-          sec = Seccion::kGrupos;
-        } else if (m == "-keyvals") {
-          sec = Seccion::kClaves;
-        } else if (m == "-sistema") {
-          sec = Seccion::kSistema;
-        } else {
-          falla(l, Motivo::kMarcaDesconocida, m);
-        }
-        continue;
-      }
-      if (!lec.marcado) {
-        if (sec == Seccion::kClaves) {
-          lec.clave(l);
-        } else if (sec == Seccion::kSistema) {
-          lec.sistema_clave(l);
-        } else if (t.size() == 7) {
-          lec.centro(l);
-        } else if (t.size() == 4) {
-          lec.punto(l);
-        } else {
-          falla(l, t.size() < 4 ? Motivo::kFaltanValores : Motivo::kSobranValores);
-        }
-        continue;
-      }
-      switch (sec) {
-        case Seccion::kCentros: lec.centro(l); break;
-        case Seccion::kPuntos: lec.punto(l); break;
-        case Seccion::kGrupos: lec.grupo(l); break;
-        case Seccion::kClaves: lec.clave(l); break;
-        case Seccion::kSistema: lec.sistema_clave(l); break;
-        case Seccion::kNinguna: break;  // free text: titles and column headings
-      }
-    }
-    if (!lec.marcado) lec.marcas = kMarcaCentros | kMarcaPuntos;
+    if (int32_t r = analiza(ruta, formato, contenido, lec)) return r;
 
     Entrega e;
     PoolNombres pc, pp, pg;
@@ -405,11 +444,10 @@ BV_EXPORT int32_t lee_ficheroapr_all(
     EntradaGrupoNAV* tg = con_g && tabla_grupos ? e.copia(lec.tabla) : nullptr;
     char16_t* cam = nullptr;
     if ((modo & kModoClaves) && camara && !lec.camara.empty()) {
-      Cadena16Puerta c16;
-      bvtexto::decodifica_utf8(lec.camara, [&](char16_t u) { c16.push_back(u); });
-      cam = static_cast<char16_t*>(e.bloque((c16.size() + 1) * sizeof(char16_t)));
-      for (size_t i = 0; i < c16.size(); ++i) cam[i] = c16[i];
-      cam[c16.size()] = 0;
+      // A file name: decoded losslessly (bytes that are not UTF-8 as U+DC80..U+DCFF).
+      CadenaPuerta c8(lec.camara.data(), lec.camara.size());
+      cam = static_cast<char16_t*>(e.bloque((c8.size() + 1) * sizeof(char16_t)));
+      ruta16___ruta8(cam, c8.size() + 1, c8.c_str(), nullptr);
     }
     e.confirma();
     *formato = lec.marcado ? kFormatoMarcado : kFormatoColumnas;
@@ -432,6 +470,60 @@ BV_EXPORT int32_t lee_ficheroapr_all(
     if ((modo & kModoClaves) && sigma) *sigma = lec.sigma;
     if ((modo & kModoSistema) && sistema && lec.con_sistema) *sistema = lec.sistema;
     if (con_sistema) *con_sistema = (modo & kModoSistema) && lec.con_sistema ? 1u : 0u;
+    if (decimales1) *decimales1 = lec.dec_angulos;
+    if (decimales2) *decimales2 = lec.dec_coordenadas;
+    return 0;
+  });
+}
+
+BV_EXPORT int32_t lee_ficheroapr(const char16_t* ruta, int32_t* formato, int32_t /*constante*/,
+                                 ListaCentros* centros, char** pool_centros, ListaSextetos* precisiones_centros,
+                                 ListaPuntos* puntos, char** pool_puntos, ListaTriples* precisiones_puntos,
+                                 uint32_t* decimales1, uint32_t* decimales2, float sigma_fotos_pl,
+                                 float sigma_fotos_alt, float sigma_puntos_pl, float sigma_puntos_alt,
+                                 float sigma_giros_wf, float sigma_giros_k) {
+  if (centros) *centros = ListaCentros{};
+  if (puntos) *puntos = ListaPuntos{};
+  if (pool_centros) *pool_centros = nullptr;
+  if (pool_puntos) *pool_puntos = nullptr;
+  if (precisiones_centros) *precisiones_centros = ListaSextetos{};
+  if (precisiones_puntos) *precisiones_puntos = ListaTriples{};
+  return ejecuta_lector(ruta, [&]() -> int32_t {
+    if (!centros || !pool_centros || !precisiones_centros || !puntos || !pool_puntos || !precisiones_puntos)
+      throw FalloArgumento{-1};
+    CadenaPuerta contenido;
+    Lectura lec;
+    lec.con_precisiones = true;
+    const float ap[4] = {sigma_fotos_pl, sigma_fotos_alt, sigma_giros_wf, sigma_giros_k};
+    for (int k = 0; k < 4; ++k) lec.ap_centros[k] = ap[k];
+    lec.ap_puntos[0] = sigma_puntos_pl;
+    lec.ap_puntos[1] = sigma_puntos_alt;
+    // Entry 0 of each table: the group values (factors 1).
+    lec.prec_centros.assign(6, 1.0f);
+    lec.prec_puntos.assign(3, 1.0f);
+    if (int32_t r = analiza(ruta, formato, contenido, lec)) return r;
+
+    Entrega e;
+    PoolNombres pc, pp;
+    for (size_t i = 0; i < lec.centros.size(); ++i) lec.centros[i].nombre.set_offset(pc.agrega(lec.nombres_centros[i]));
+    for (size_t i = 0; i < lec.puntos.size(); ++i) lec.puntos[i].nombre.set_offset(pp.agrega(lec.nombres_puntos[i]));
+    RegistroCentro* ac = e.copia(lec.centros);
+    char* plc = e.pool(pc);
+    float* tc = e.copia(lec.prec_centros);
+    RegistroPunto* ap2 = e.copia(lec.puntos);
+    char* plp = e.pool(pp);
+    float* tp = e.copia(lec.prec_puntos);
+    e.confirma();
+    *formato = lec.marcado ? kFormatoMarcado : kFormatoColumnas;
+    const auto nc = static_cast<uint32_t>(lec.centros.size()), np = static_cast<uint32_t>(lec.puntos.size());
+    const auto ntc = static_cast<uint32_t>(lec.prec_centros.size() / 6);
+    const auto ntp = static_cast<uint32_t>(lec.prec_puntos.size() / 3);
+    *centros = ListaCentros{ac, nc, nc};
+    *pool_centros = plc;
+    *precisiones_centros = ListaSextetos{tc, ntc, ntc};
+    *puntos = ListaPuntos{ap2, np, np};
+    *pool_puntos = plp;
+    *precisiones_puntos = ListaTriples{tp, ntp, ntp};
     if (decimales1) *decimales1 = lec.dec_angulos;
     if (decimales2) *decimales2 = lec.dec_coordenadas;
     return 0;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "bvcrt_flujo.h"
 #include "errores.h"
 #include "lector.h"
 #include "rotacion.h"
@@ -44,15 +45,25 @@ void codigo_tipo(CadenaPuerta& s, uint8_t tipo) {
     if (tipo & (1 << b)) s.push_back(letras[b]);
 }
 
+// A point's name, coordinates and type letters (no line end).
+void linea_punto(CadenaPuerta& s, const RegistroPunto& p, uint32_t decimales) {
+  nombre(s, p.nombre.nombre);
+  for (double v : {p.X, p.Y, p.Z}) {
+    s.push_back(' ');
+    fijo(s, v, decimales);
+  }
+  codigo_tipo(s, p.tipo);
+}
+
+// Through the runtime's stream: a temporary file renamed into place only when
+// it is complete, so a copy that fails half-way never leaves a truncated file.
 int32_t guarda(const char16_t* ruta, const CadenaPuerta& s) {
   Globales& g = globales();
-  CadenaPuerta r8;
-  bvtexto::codifica_utf8(std::u16string_view(ruta), [&](char c) { r8.push_back(c); });
-  FILE* f = std::fopen(r8.c_str(), "wb");
-  bool ok = f != nullptr;
-  if (ok) ok = std::fwrite(s.data(), 1, s.size(), f) == s.size();
-  if (f != nullptr && std::fclose(f) != 0) ok = false;
-  if (!ok) {
+  FlujoSalida f{};
+  const int abierto = toopen_mixed(&f, ruta);
+  if (abierto == 0) towrite8_string(&f, s.c_str());
+  const int cerrado = toclose_generic(&f);
+  if (abierto != 0 || cerrado != 0) {
     error_escribir(g.buffer, g.capacidad, g.idioma, ruta);
     return 1;
   }
@@ -127,12 +138,7 @@ BV_EXPORT int32_t escribe_prm(const char16_t* ruta, const RegistroCentro* centro
     s.append("-pp\n");
     for (uint32_t i = 0; i < n_puntos; ++i) {
       const RegistroPunto& p = puntos[i];
-      nombre(s, p.nombre.nombre);
-      for (double v : {p.X, p.Y, p.Z}) {
-        s.push_back(' ');
-        fijo(s, v, decimales2);
-      }
-      codigo_tipo(s, p.tipo);
+      linea_punto(s, p, decimales2);
       s.push_back('\n');
     }
     return guarda(ruta, s);
@@ -148,12 +154,7 @@ BV_EXPORT int32_t escribe_prmpym(const char16_t* ruta, const void*, uint32_t, co
     s.append("-pp\n");
     for (uint32_t i = 0; i < n_puntos; ++i) {
       const RegistroPunto& p = puntos[i];
-      nombre(s, p.nombre.nombre);
-      for (double v : {p.X, p.Y, p.Z}) {
-        s.push_back(' ');
-        fijo(s, v, decimales2);
-      }
-      codigo_tipo(s, p.tipo);
+      linea_punto(s, p, decimales2);
       if (p.precision != 0 && precisiones != nullptr) {
         s.append(" s");
         for (int k = 0; k < 3; ++k) {

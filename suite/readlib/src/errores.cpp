@@ -2,6 +2,7 @@
 #include "errores.h"
 
 #include "buffer_mensaje.h"
+#include "partes_ruta.h"
 #include "texto_acotado.h"
 
 namespace readlib {
@@ -103,7 +104,7 @@ void error_en_linea(char16_t* buffer, size_t capacidad, int idioma, const char16
   static constexpr const char16_t* kLinea[3] = {u", línea ", u", line ", u", riga "};
   int i = idioma_de(idioma);
   bvtexto::TextoAcotado t(buffer, capacidad_de(capacidad));
-  t.agrega(bvtexto::nombre_de_fichero(ruta ? ruta : u"")).agrega(kLinea[i]).agrega_numero(linea);
+  t.agrega(bvruta::nombre_de_fichero(ruta ? ruta : u"")).agrega(kLinea[i]).agrega_numero(linea);
   t.agrega(u": ").agrega(texto_motivo(motivo, i));
   if (!token.empty()) {
     // Long tokens are cut: the reader's text must leave room for the run's heading.
@@ -126,7 +127,7 @@ void error_argumento(char16_t* buffer, size_t capacidad, int idioma, const char1
                                                 u": codice di formato, tipo o opzione non disponibile ("};
   int i = idioma_de(idioma);
   bvtexto::TextoAcotado t(buffer, capacidad_de(capacidad));
-  t.agrega(bvtexto::nombre_de_fichero(ruta ? ruta : u"")).agrega(kAntes[i]);
+  t.agrega(bvruta::nombre_de_fichero(ruta ? ruta : u"")).agrega(kAntes[i]);
   if (valor < 0) t.agrega(u"-");
   t.agrega_numero(valor < 0 ? 0 - static_cast<uint64_t>(valor) : static_cast<uint64_t>(valor)).agrega(u")");
 }

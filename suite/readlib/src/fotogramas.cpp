@@ -59,7 +59,7 @@ struct Lectura {
     bool hay_y = !no_dado(t[primero + 2]);
     o.x = hay_x ? numero(l, t[primero + 1]) : 0.0;
     o.y = hay_y ? numero(l, t[primero + 2]) : 0.0;
-    o.tipo = static_cast<uint8_t>((hay_x ? 1 : 0) | (hay_y ? 2 : 0));
+    o.tipo = static_cast<uint8_t>((hay_x ? kObservacionX : 0) | (hay_y ? kObservacionY : 0));
     size_t i = primero + 3;
     if (marcado) {
       while (i < t.size()) {
@@ -84,12 +84,6 @@ struct Lectura {
   }
 };
 
-bool detecta_marcado(const VectorPuerta<Linea>& lineas) {
-  for (const Linea& l : lineas)
-    if (l.tokens[0] == "-f") return true;
-  return false;
-}
-
 }  // namespace
 }  // namespace readlib
 
@@ -112,7 +106,7 @@ BV_EXPORT int32_t lee_ficherof(char16_t* ruta, int32_t* formato, char16_t* /*pun
     CadenaPuerta contenido;
     VectorPuerta<Linea> lineas;
     if (int32_t r = prepara_lineas(ruta, contenido, lineas)) return r;
-    bool marcado = *formato == kFormatoMarcado || (*formato == kFormatoDetectar && detecta_marcado(lineas));
+    const bool marcado = es_marcado(*formato, lineas, "-f");
 
     Lectura lec;
     lec.sigma_foto = sigma_foto;

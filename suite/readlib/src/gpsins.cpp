@@ -62,10 +62,7 @@ BV_EXPORT int32_t lee_ficherogps(const char16_t* ruta, int32_t* formato, int32_t
     CadenaPuerta contenido;
     VectorPuerta<Linea> lineas;
     if (int32_t r = prepara_lineas(ruta, contenido, lineas)) return r;
-    bool marcado = *formato == kFormatoMarcado;
-    if (*formato == kFormatoDetectar)
-      for (const Linea& l : lineas)
-        if (l.tokens[0] == "-conjunto") marcado = true;
+    const bool marcado = es_marcado(*formato, lineas, "-conjunto");
 
     VectorPuerta<GrupoNAV> sets;
     VectorPuerta<std::string_view> nombres_sets;

@@ -10,13 +10,6 @@
 namespace readlib {
 namespace {
 
-// Shortest text that reads back as the same double.
-void exacto(FlujoSalida* s, double v) {
-  char b[64];
-  auto r = std::to_chars(b, b + sizeof(b), v);
-  *r.ptr = 0;
-  towrite8_string(s, b);
-}
 
 const char* nombre_punto(const char* pool, const uint32_t* offsets, uint32_t punto) {
   return pool != nullptr && offsets != nullptr ? pool + offsets[punto] : "?";
@@ -31,9 +24,9 @@ int32_t escribe_medidas(const char16_t* ruta, const Fotograma* foto, const char*
   towrite8_string(f, foto != nullptr && foto->nombre.nombre != nullptr ? foto->nombre.nombre : "?");
   if (maximos != nullptr) {
     towrite8_string(f, " ");
-    exacto(f, maximos[0]);
+    towrite8_float_exact(f, maximos[0]);
     towrite8_string(f, " ");
-    exacto(f, maximos[1]);
+    towrite8_float_exact(f, maximos[1]);
   }
   towrite8_string(f, "\n");
   for (uint32_t k = 0; foto != nullptr && k < foto->n_observaciones; ++k) {
@@ -41,9 +34,9 @@ int32_t escribe_medidas(const char16_t* ruta, const Fotograma* foto, const char*
     if (o.tipo != 3) continue;
     towrite8_string(f, nombre_punto(pool, offsets, o.punto));
     towrite8_string(f, " ");
-    exacto(f, o.x);
+    towrite8_double_exact(f, o.x);
     towrite8_string(f, " ");
-    exacto(f, o.y);
+    towrite8_double_exact(f, o.y);
     towrite8_string(f, "\n");
   }
   if (maximos == nullptr) towrite8_string(f, "-99\n");

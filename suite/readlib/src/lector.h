@@ -35,17 +35,19 @@ struct FalloArgumento {
 // Reads the file into `contenido` and its lines; 0, or the reader's result with its text written.
 inline int32_t prepara_lineas(const char16_t* ruta, CadenaPuerta& contenido, VectorPuerta<Linea>& lineas) {
   Globales& g = globales();
-  switch (carga_fichero(ruta, contenido)) {
+  uint32_t mala = 0;
+  switch (carga_fichero(ruta, contenido, mala)) {
     case Carga::kBien:
       break;
     case Carga::kGrande:
       return kReadlibGrande;
+    case Carga::kLineaMala:
+      throw FalloLinea{mala, Motivo::kLineaLarga, {}};
     case Carga::kNoAbre:
     default:
       error_abrir(g.buffer, g.capacidad, g.idioma, ruta);
       return kReadlibNoAbre;
   }
-  uint32_t mala = 0;
   if (!divide_lineas(contenido, lineas, mala)) throw FalloLinea{mala, Motivo::kLineaLarga, {}};
   return 0;
 }
@@ -87,6 +89,16 @@ inline float factor_sigma(double s, float a_priori) {
   float ap = a_priori < 0 ? -a_priori : a_priori;
   if (ap > 0 && ap < 3.0e38f) return static_cast<float>(s / ap);
   return static_cast<float>(s);
+}
+
+// Marked layout: asked for (kFormatoMarcado), or detected (kFormatoDetectar)
+// by a line that starts with the file's section marker.
+inline bool es_marcado(int32_t formato, const VectorPuerta<Linea>& lineas, std::string_view marca) {
+  if (formato == kFormatoMarcado) return true;
+  if (formato != kFormatoDetectar) return false;
+  for (const Linea& l : lineas)
+    if (l.tokens[0] == marca) return true;
+  return false;
 }
 
 inline void comprueba_formato(int32_t* formato) {

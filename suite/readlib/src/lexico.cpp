@@ -14,31 +14,71 @@
 
 namespace readlib {
 
-Carga carga_fichero(const char16_t* ruta, CadenaPuerta& contenido) {
+namespace {
+
+// Watches the bytes of a file as they arrive for the first line that breaks
+// the lexical limits (a NUL byte, or longer than kLongitudMaximaLinea).
+class VigiaLineas {
+ public:
+  // The new bytes texto[desde..]; false at the first offending line.
+  bool mira(std::string_view texto, size_t desde) {
+    for (size_t i = desde; i < texto.size(); ++i) {
+      const char c = texto[i];
+      if (c == '\n' || c == '\r') {
+        // A CR LF split between two reads ends one line: the LF is not counted again.
+        if (!(c == '\n' && ultimo_cr_)) ++numero_;
+        ultimo_cr_ = c == '\r';
+        largo_ = 0;
+        continue;
+      }
+      ultimo_cr_ = false;
+      if (c == '\0' || ++largo_ > kLongitudMaximaLinea) return false;
+    }
+    return true;
+  }
+  uint32_t linea() const { return numero_ + 1; }
+
+ private:
+  uint32_t numero_ = 0;  // line ends seen
+  size_t largo_ = 0;
+  bool ultimo_cr_ = false;
+};
+
+constexpr size_t kBloqueLectura = size_t{1} << 20;
+
+}  // namespace
+
+Carga carga_fichero(const char16_t* ruta, CadenaPuerta& contenido, uint32_t& linea_mala) {
   CadenaPuerta ruta8;
   bvtexto::codifica_utf8(std::u16string_view(ruta), [&](char c) { ruta8.push_back(c); });
   FILE* f = std::fopen(ruta8.c_str(), "rb");
   if (f == nullptr) return Carga::kNoAbre;
+  struct Cierra {
+    FILE* f;
+    ~Cierra() { std::fclose(f); }
+  } cierra{f};
   struct stat st {};
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(f);
-    return Carga::kNoAbre;
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return Carga::kNoAbre;
+  if (static_cast<uint64_t>(st.st_size) > kTamanoMaximoFichero) return Carga::kGrande;
+  contenido.clear();
+  contenido.reserve(static_cast<size_t>(st.st_size));
+  VigiaLineas vigia;
+  char bloque[4096];
+  for (;;) {
+    // Blocks of kBloqueLectura through a small buffer, checked as they come.
+    const size_t antes = contenido.size();
+    while (contenido.size() - antes < kBloqueLectura) {
+      const size_t n = std::fread(bloque, 1, sizeof bloque, f);
+      if (n == 0) break;
+      contenido.append(bloque, n);
+    }
+    if (std::ferror(f) != 0) return Carga::kNoAbre;
+    if (!vigia.mira(contenido, antes)) {
+      linea_mala = vigia.linea();
+      return Carga::kLineaMala;
+    }
+    if (contenido.size() == antes) break;  // end of file
   }
-  if (static_cast<uint64_t>(st.st_size) > kTamanoMaximoFichero) {
-    std::fclose(f);
-    return Carga::kGrande;
-  }
-  try {
-    contenido.resize(static_cast<size_t>(st.st_size));
-  } catch (...) {
-    std::fclose(f);
-    throw;
-  }
-  size_t leidos = contenido.empty() ? 0 : std::fread(contenido.data(), 1, contenido.size(), f);
-  bool error = std::ferror(f) != 0;
-  std::fclose(f);
-  if (error) return Carga::kNoAbre;
-  contenido.resize(leidos);
   return Carga::kBien;
 }
 
@@ -49,25 +89,24 @@ bool divide_lineas(std::string_view texto, VectorPuerta<Linea>& lineas, uint32_t
   uint32_t numero = 0;
   size_t inicio = 0;
   while (inicio < texto.size()) {
-    size_t fin = texto.find('\n', inicio);
+    size_t fin = texto.find_first_of("\r\n", inicio);
     if (fin == std::string_view::npos) fin = texto.size();
     std::string_view linea = texto.substr(inicio, fin - inicio);
-    inicio = fin + 1;
+    inicio = fin < texto.size() ? fin + fin_de_linea(texto, fin) : fin;
     ++numero;
     if (linea.size() > kLongitudMaximaLinea || linea.find('\0') != std::string_view::npos) {
       linea_error = numero;
       return false;
     }
-    if (!linea.empty() && linea.back() == '\r') linea.remove_suffix(1);
     size_t almohadilla = linea.find('#');
     if (almohadilla != std::string_view::npos) linea = linea.substr(0, almohadilla);
     Linea l;
     l.numero = numero;
     size_t p = 0;
     while (p < linea.size()) {
-      while (p < linea.size() && (linea[p] == ' ' || linea[p] == '\t' || linea[p] == '\r')) ++p;
+      while (p < linea.size() && (linea[p] == ' ' || linea[p] == '\t')) ++p;
       size_t q = p;
-      while (q < linea.size() && linea[q] != ' ' && linea[q] != '\t' && linea[q] != '\r') ++q;
+      while (q < linea.size() && linea[q] != ' ' && linea[q] != '\t') ++q;
       if (q > p) l.tokens.push_back(linea.substr(p, q - p));
       p = q;
     }

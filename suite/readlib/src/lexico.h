@@ -18,12 +18,22 @@ inline constexpr size_t kLongitudMaximaNombre = 64;                   // bytes o
 inline constexpr uint32_t kCuentaMaxima = 0x7FFFFFFFu;                // records of one kind
 
 // Result of loading a file.
-enum class Carga { kBien, kNoAbre, kGrande };
+enum class Carga { kBien, kNoAbre, kGrande, kLineaMala };
 
 // Reads the whole file at `ruta` (UTF-16 path) into `contenido`. A file above
-// kTamanoMaximoFichero is not read (kGrande). Throws std::bad_alloc through the
-// door when memory runs out.
-Carga carga_fichero(const char16_t* ruta, CadenaPuerta& contenido);
+// kTamanoMaximoFichero is not read (kGrande). The reading stops at the first
+// line longer than kLongitudMaximaLinea or holding a NUL byte (kLineaMala, its
+// number in `linea_mala`), so that a huge broken file is not read to its end.
+// Throws std::bad_alloc through the door when memory runs out.
+Carga carga_fichero(const char16_t* ruta, CadenaPuerta& contenido, uint32_t& linea_mala);
+
+// Line ends: LF, CR LF and a lone CR alike. Given the bytes texto[i..], the
+// length of the line end that starts at i (0 when texto[i] ends no line).
+inline size_t fin_de_linea(std::string_view texto, size_t i) {
+  if (texto[i] == '\n') return 1;
+  if (texto[i] != '\r') return 0;
+  return i + 1 < texto.size() && texto[i + 1] == '\n' ? 2 : 1;
+}
 
 // One line cut into tokens; views point into the loaded file.
 struct Linea {
@@ -31,7 +41,7 @@ struct Linea {
   VectorPuerta<std::string_view> tokens;
 };
 
-// Splits `texto` (UTF-8, optional BOM, LF or CRLF) into its non-empty lines.
+// Splits `texto` (UTF-8, optional BOM, LF, CR LF or CR line ends) into its non-empty lines.
 // '#' starts a comment that runs to the end of the line. Returns false, with
 // the number of the offending line in `linea_error`, when a line is longer than
 // kLongitudMaximaLinea or holds a NUL byte.

@@ -3,13 +3,6 @@
 
 namespace bvtexto {
 
-size_t longitud16(const char16_t* s) {
-  size_t n = 0;
-  if (s != nullptr)
-    while (s[n] != 0) ++n;
-  return n;
-}
-
 TextoAcotado::TextoAcotado(char16_t* buffer, size_t capacidad)
     : buffer_(capacidad ? buffer : nullptr), capacidad_(buffer ? capacidad : 0), longitud_(0) {
   termina();
@@ -90,11 +83,6 @@ TextoAcotado& TextoAcotado::antepone(std::u16string_view prefijo) {
   longitud_ = p + mueve;
   termina();
   return *this;
-}
-
-std::u16string_view nombre_de_fichero(std::u16string_view ruta) {
-  size_t corte = ruta.find_last_of(u"/\\");
-  return corte == std::u16string_view::npos ? ruta : ruta.substr(corte + 1);
 }
 
 }  // namespace bvtexto

@@ -9,9 +9,6 @@
 
 namespace bvtexto {
 
-// Number of units before the terminator (0 for null).
-size_t longitud16(const char16_t* s);
-
 // A text being built in a caller buffer of `capacidad` units, terminator included.
 // Texts that do not fit are cut (never in the middle of a surrogate pair).
 class TextoAcotado {
@@ -78,7 +75,10 @@ void decodifica_utf8(std::string_view s, F&& emite) {
   }
 }
 
-// Encodes UTF-16 (unpaired surrogates become U+FFFD) as UTF-8 bytes through `emite`.
+// Encodes UTF-16 as UTF-8 bytes through `emite`: unpaired surrogates become
+// U+FFFD, except a lone U+DC80..U+DCFF, which stands for a byte of a file
+// name that is not UTF-8 and is written as that byte (BVcrt's rule,
+// ruta16___ruta8).
 template <class F>
 void codifica_utf8(std::u16string_view s, F&& emite) {
   for (size_t i = 0; i < s.size(); ++i) {
@@ -86,6 +86,9 @@ void codifica_utf8(std::u16string_view s, F&& emite) {
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
+    } else if (cp >= 0xDC80 && cp <= 0xDCFF) {
+      emite(static_cast<char>(cp - 0xDC00));
+      continue;
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = 0xFFFD;
     }
@@ -106,8 +109,5 @@ void codifica_utf8(std::u16string_view s, F&& emite) {
     }
   }
 }
-
-// The part of a path after its last '/' or '\\' (the whole path without one).
-std::u16string_view nombre_de_fichero(std::u16string_view ruta);
 
 }  // namespace bvtexto

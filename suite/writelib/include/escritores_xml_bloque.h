@@ -22,6 +22,10 @@
 #include "flujo_salida.h"
 #include "registros_bloque.h"
 
+// <Files>, with <SelfCalibration name="..."/> when `autocalibracion` (the file
+// name of the run's increment camera, UTF-8) is given, then </Files>.
+BV_EXPORT void xml_ficheros(FlujoSalida* s, const char* autocalibracion);
+
 // <ProjectionCentres> with one <Centre> per computed centre, then one per
 // epoch: name, X, Y, Z (`dec_xy`, `dec_z` decimals), the rotation matrix
 // r00..r22 (`dec_matriz`), and its model point mx, my, mz (`modelo`: 3

@@ -13,12 +13,6 @@ constexpr uint32_t kFinLista = 0xFFFFFFFFu;
 constexpr uint32_t kBitOrden = 0x80;
 constexpr uint32_t kLimites[4] = {1, 2, 4, 5};  // highest kind written per class limit index
 
-void exacto(FlujoSalida* s, double v) {
-  char b[64];
-  auto r = std::to_chars(b, b + sizeof(b) - 1, v);
-  *r.ptr = 0;
-  towrite8_string(s, b);
-}
 
 void fijo(FlujoSalida* s, double v, uint32_t decimales) {
   s->formato &= ~(kFormatoSinCerosFinales | kFormatoCifras);
@@ -31,7 +25,7 @@ void texto(FlujoSalida* s, const char* t) { towrite8_string(s, t != nullptr ? t 
 void exactos(FlujoSalida* s, const double* v, int n) {
   for (int k = 0; k < n; ++k) {
     if (k) towrite8_string(s, " ");
-    exacto(s, v[k]);
+    towrite8_double_exact(s, v[k]);
   }
 }
 
@@ -148,7 +142,7 @@ BV_EXPORT int32_t escribe_vexo_rel(const char16_t* ruta, const double izquierda[
   if (toopen_safe(&s, ruta) != 0) return toclose_safe(&s);
   FlujoSalida* f = &s.flujo;
   towrite8_many_strings(f, "# ", nombre_fichero != nullptr ? nombre_fichero : "", "\n-c ", nullptr);
-  exacto(f, c_izquierda);
+  towrite8_double_exact(f, c_izquierda);
   const double* fotos[2] = {izquierda, derecha};
   for (int k = 0; k < 2; ++k) {
     towrite8_string(f, k == 0 ? "\n-izquierda " : "\n-derecha ");
@@ -157,9 +151,9 @@ BV_EXPORT int32_t escribe_vexo_rel(const char16_t* ruta, const double izquierda[
     angulos(f, fotos[k] + 3, factor_angulo, decimales_angulo);
   }
   towrite8_string(f, "\n-valores ");
-  exacto(f, valor1);
+  towrite8_float_exact(f, valor1);
   towrite8_string(f, " ");
-  exacto(f, valor2);
+  towrite8_float_exact(f, valor2);
   towrite8_string(f, "\n-puntos ");
   towrite8_uint(f, n);
   towrite8_string(f, "\n");
@@ -198,7 +192,7 @@ BV_EXPORT int32_t escribe_vexo_abs(const char16_t* ruta, const RegistroCentro* i
     }
   }
   towrite8_string(f, "\n-escala ");
-  exacto(f, escala);
+  towrite8_double_exact(f, escala);
   towrite8_string(f, "\n-puntos ");
   towrite8_uint(f, n);
   towrite8_string(f, "\n");
@@ -228,7 +222,7 @@ BV_EXPORT int32_t escribe_Vexo_abs2(const char16_t* ruta, const Sistema* sistema
   towrite8_string(f, "\n-pose\n");
   centro_exacto(f, pose);
   towrite8_string(f, "-escala ");
-  exacto(f, escala);
+  towrite8_double_exact(f, escala);
   towrite8_string(f, "\n-puntos ");
   towrite8_uint(f, n);
   towrite8_string(f, "\n");

@@ -10,16 +10,10 @@ namespace {
 
 constexpr const char* kSangria = "       ";
 
-void exacto(FlujoSalida* s, double v) {
-  char b[64];
-  auto r = std::to_chars(b, b + sizeof(b) - 1, v);
-  *r.ptr = 0;
-  towrite8_string(s, b);
-}
 
 void clave_exacta(FlujoSalida* s, const char* clave, double v) {
   towrite8_many_strings(s, kSangria, clave, " ", nullptr);
-  exacto(s, v);
+  towrite8_double_exact(s, v);
   towrite8_string(s, "\n");
 }
 

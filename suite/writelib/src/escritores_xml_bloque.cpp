@@ -70,6 +70,17 @@ void centro(FlujoSalida* s, const RegistroCentro& c, const char* nombre, const c
 
 }  // namespace
 
+BV_EXPORT void xml_ficheros(FlujoSalida* s, const char* autocalibracion) {
+  if (flujo_ausente(s)) return;
+  towrite8_string(s, "<Files>\n");
+  if (autocalibracion != nullptr && autocalibracion[0] != 0) {
+    towrite8_string(s, "\t<SelfCalibration");
+    atributo_nombre(s, autocalibracion);
+    towrite8_string(s, " />\n");
+  }
+  towrite8_string(s, "</Files>\n");
+}
+
 BV_EXPORT void xml_centros(FlujoSalida* s, const RegistroCentro* centros, uint32_t n, const RegistroCentro* epocas,
                            uint32_t m, uint32_t dec_xy, uint32_t dec_z, uint32_t dec_matriz, const double* modelo) {
   if (flujo_ausente(s)) return;

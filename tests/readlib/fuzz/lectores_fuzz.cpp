@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <string>
@@ -19,6 +20,12 @@ namespace {
 std::u16string ruta_fichero() {
   static std::u16string r = [] {
     std::string p = "/tmp/belvane_fuzz_" + std::to_string(getpid()) + ".txt";
+    // The fuzzer ends through exit(): the scratch file (and the camera's copy) go with it.
+    std::atexit([] {
+      std::string f = "/tmp/belvane_fuzz_" + std::to_string(getpid()) + ".txt";
+      std::remove(f.c_str());
+      std::remove((f + ".w").c_str());
+    });
     return std::u16string(p.begin(), p.end());
   }();
   return r;
@@ -39,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
   static char16_t buffer[kCapacidadMensaje];
   readlib_set_globals(datos[0] % 3, buffer, 0);
   int32_t formato = (datos[0] >> 4) % 3;
-  switch (datos[0] % 5) {
+  switch (datos[0] % 6) {
     case 0: {
       ListaFotogramas fo{};
       ListaFactores fa{};
@@ -95,6 +102,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
         for (uint32_t i = 0; i < g.n; ++i) suma += g.datos[i].n_observaciones;
         if (suma != o.n) __builtin_trap();  // the sets' counts add up to the observations
         libera(g.datos), libera(o.datos), libera(pool), libera(pr.datos), libera(tg.datos);
+      }
+      break;
+    }
+    case 5: {
+      ListaCentros c{};
+      ListaPuntos p{};
+      ListaSextetos tc{};
+      ListaTriples tp{};
+      char *pc = nullptr, *pp = nullptr;
+      uint32_t d1 = 0, d2 = 0;
+      if (lee_ficheroapr(ruta.c_str(), &formato, 2, &c, &pc, &tc, &p, &pp, &tp, &d1, &d2, 0.1f, -0.2f, 0.0f, 0.3f,
+                         -1.0f, -1.0f) == 0) {
+        // Every precision index names an entry of its table.
+        for (uint32_t i = 0; i < c.n; ++i)
+          if (c.datos[i].del_lector1 >= tc.n) __builtin_trap();
+        for (uint32_t i = 0; i < p.n; ++i)
+          if (p.datos[i].precision >= tp.n) __builtin_trap();
+        libera(c.datos), libera(p.datos), libera(pc), libera(pp), libera(tc.datos), libera(tp.datos);
       }
       break;
     }

@@ -1,0 +1,346 @@
+// The exports end to end on files: every result code with its message in the
+// three languages, the caller's records, the faults mended in reading and
+// pairing, and every allocation failed in turn.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "BVcrt.h"
+#include "llamada_prueba.h"
+#include "ptransform.h"
+
+using namespace prueba;
+
+namespace {
+
+// Error-free scenes come out exact to the rounding of the coordinates and of
+// the single-precision steps: a micrometre at a few kilometres.
+constexpr double kTolExacta = 1e-6;  // m
+
+Similitud similitud_prueba() {
+  Similitud T;
+  rotacion_eje(0.2, -0.1, 1, 0.3, T.R);
+  T.l = 1.0003;
+  T.t[0] = 1000, T.t[1] = -2000, T.t[2] = 15;
+  return T;
+}
+
+Escena escena_prueba(uint32_t n = 20, uint32_t nc = 5, uint32_t semilla = 1) {
+  const double origen[3] = {512000, 4123000, 300};
+  return escena(n, nc, similitud_prueba(), 2000, 200, origen, semilla);
+}
+
+// X1 of the estimate at X2.
+void transforma(const ptransform::Transformacion& T, const double x2[3], double x1[3]) {
+  for (int i = 0; i < 3; ++i) {
+    x1[i] = T.cg1[i];
+    for (int k = 0; k < 3; ++k) x1[i] += T.l * T.R[3 * i + k] * (x2[k] - T.cg2[k]);
+  }
+}
+
+void compara_con_escena(const ptransform::Transformacion& T, const Escena& s, double tol) {
+  for (const Elemento& e : s.e) {
+    double y[3];
+    transforma(T, e.x2, y);
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(y[j], e.x1[j], tol) << e.nombre << " " << j;
+  }
+}
+
+TEST(Exportaciones, ExactRecoveryOnEveryPath) {
+  Escena s = escena_prueba(30, 8);
+  Ficheros f("exacta");
+  f.escribe(s);
+  struct Caso {
+    const char* nombre;
+    bool facil, fijo, mismas, giros, escala;
+  };
+  for (const Caso& c : {Caso{"easy", true, false, false, false, true}, Caso{"easy fixed", true, true, false, true, true},
+                        Caso{"both weighted", false, false, false, false, true},
+                        Caso{"fixed reference", false, true, false, false, true},
+                        Caso{"same precisions", false, false, true, true, true},
+                        Caso{"large rotations", false, false, false, true, true}}) {
+    SCOPED_TRACE(c.nombre);
+    Llamada l;
+    Opciones o;
+    o.fijo = c.fijo, o.mismas = c.mismas, o.giros = c.giros, o.escala = c.escala;
+    if (c.facil) f.facil(l, o);
+    else f.completo(l, o);
+    ASSERT_EQ(l.r, 0) << l.mensaje;
+    compara_con_escena(l.c.T, s, kTolExacta);
+    EXPECT_EQ(l.c.e.n, 30u);
+  }
+}
+
+TEST(Exportaciones, ResultCodesAndMessages) {
+  Ficheros f("codigos");
+  Escena s = escena_prueba();
+  f.escribe(s);
+  const std::string dir = f.carpeta().dir().string();
+  struct Caso {
+    const char* nombre;
+    std::string ref, trf;
+    int idioma;
+    int r;
+    std::string mensaje;
+    bool fijo_y_mismas = false;
+  };
+  // Two common points only (and an excluded one).
+  Escena dos = escena_prueba(3, 0);
+  dos.e[2].codigo1 = "xyz";
+  const std::string dos_ref = f.carpeta().escribe("dos_ref.txt", fichero(dos, true));
+  const std::string dos_trf = f.carpeta().escribe("dos_trf.txt", fichero(dos, false));
+  const std::string roto = f.carpeta().escribe("roto.txt", "-pp\nP1 1 2\n");
+  const std::string grande = f.ruta("grande.txt");
+  f.carpeta().escribe("grande.txt", "");
+  ASSERT_EQ(truncate(grande.c_str(), (off_t{1} << 30) + 1), 0);
+  const Caso casos[] = {
+      {"done", f.ref(), f.trf(), 1, 0, "Calculation finished"},
+      {"done es", f.ref(), f.trf(), 7, 0, "Cálculo terminado"},
+      {"done it", f.ref(), f.trf(), 2, 0, "Calcolo finito"},
+      {"both fixed", dir + "/none1", dir + "/none2", 1, 1, "The coordinates of both sets cannot be fixed", true},
+      {"both fixed es", dir + "/none1", dir + "/none2", 0, 1, "No pueden ser fijas las coordenadas de ambos conjuntos",
+       true},
+      {"broken reference", roto, f.trf(), 1, 2, "Error in the reference file: roto.txt, line 2: missing values"},
+      {"broken file to transform", f.ref(), roto, 2, 2,
+       "Errore nel file da trasformare: roto.txt, riga 2: mancano valori"},
+      {"missing file", dir + "/none", f.trf(), 1, 2,
+       "Error in the reference file: The file '" + dir + "/none' cannot be opened or read"},
+      {"too few", dos_ref, dos_trf, 1, 4, "Not enough common points to calculate the transformation"},
+      {"too few it", dos_ref, dos_trf, 2, 4, "Non ci sono abbastanza punti comuni per calcolare la trasformazione"},
+      {"too big", grande, f.trf(), 1, -2,
+       "The reference file: 'grande.txt' is too big. Is it surely a points and/or projection centers file ?"},
+      {"too big es", f.ref(), grande, 0, -2,
+       "El fichero a transformar: 'grande.txt' es demasiado grande. ¿Seguro que es un fichero de de puntos y/o "
+       "centros de proyección?"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    char16_t buffer[kCapacidadMensaje];
+    Opciones o;
+    o.fijo = o.mismas = c.fijo_y_mismas;
+    std::u16string r = u16(c.ref), t = u16(c.trf);
+    const int res = transforma_completo(r.c_str(), 1, nullptr, t.c_str(), 1, nullptr, o.fijo, &o.sig_ref, o.mismas,
+                                        &o.sig_trf, 1, 0, 0, &o.op, buffer, c.idioma);
+    EXPECT_EQ(res, c.r);
+    EXPECT_EQ(u8(buffer), c.mensaje);
+  }
+  // Both fixed touches no file: nothing was created next to the missing paths.
+  EXPECT_FALSE(std::filesystem::exists(dir + "/none1.inf"));
+}
+
+TEST(Exportaciones, RefusalsOfTheDataAndOfTheArguments) {
+  Ficheros f("rechazos");
+  // Collinear common elements: no rotation about their line.
+  Escena s = escena_prueba(6, 0);
+  for (size_t i = 0; i < s.e.size(); ++i) {
+    for (int j = 0; j < 3; ++j) s.e[i].x2[j] = 500000.0 + 10.0 * double(i) * (j + 1);
+    aplica(s.T, s.e[i].x2, s.e[i].x1);
+  }
+  f.escribe(s);
+  for (int camino = 0; camino < 3; ++camino) {
+    Llamada l;
+    Opciones o;
+    o.giros = camino == 2;
+    if (camino == 0) f.facil(l, o);
+    else f.completo(l, o);
+    EXPECT_EQ(l.r, kSemejanzaSinSolucion) << camino;
+    EXPECT_EQ(l.mensaje, "Degenerate geometry: the transformation cannot be calculated from these common points");
+  }
+  // A zero sigma for the points that take part.
+  f.escribe(escena_prueba());
+  Llamada l;
+  Opciones o;
+  o.sig_trf.puntos_altimetria = 0;
+  const PrecisionesApriori antes = o.sig_trf;
+  f.completo(l, o);
+  EXPECT_EQ(l.r, kSemejanzaPrecisiones);
+  EXPECT_EQ(l.mensaje, "The a priori precisions of the common elements must be non-zero numbers");
+  // ... but not for a kind the files lack: a control file has no centres.
+  o.sig_ref.fotos_planimetria = std::nanf("");
+  o.sig_trf = {0, 0, 0.02f, 0.04f};
+  Escena p = escena_prueba(20, 0);
+  f.escribe(p, true);
+  o.tipo_ref = 0;
+  f.completo(l, o);
+  EXPECT_EQ(l.r, 0) << l.mensaje;
+  (void)antes;
+  // Null pointers.
+  char16_t buffer[kCapacidadMensaje];
+  OpcionesSemejanza op{};
+  EXPECT_EQ(transforma_facil(u"a", 1, nullptr, nullptr, 1, nullptr, 0, 1, 0, &op, buffer, 1), kSemejanzaArgumentos);
+  EXPECT_EQ(u8(buffer), "Invalid arguments");
+  EXPECT_EQ(transforma_completo(u"a", 1, nullptr, u"b", 1, nullptr, 0, nullptr, 0, nullptr, 1, 0, 0, &op, buffer, 0),
+            kSemejanzaArgumentos);
+  EXPECT_EQ(u8(buffer), "Argumentos no válidos");
+  EXPECT_EQ(transforma_facil(u"a", 1, nullptr, u"b", 1, nullptr, 0, 1, 0, &op, nullptr, 1), kSemejanzaArgumentos);
+}
+
+TEST(Exportaciones, TheCallersRecords) {
+  Ficheros f("registros");
+  f.escribe(escena_prueba(40, 0));
+  // The options record is only read, and the percentage is clamped.
+  for (float porcentaje : {10.0f, std::nanf(""), -5.0f, 1e30f}) {
+    SCOPED_TRACE(porcentaje);
+    Opciones o;
+    o.op = {2, 3, 0xC000F, porcentaje};
+    const OpcionesSemejanza antes = o.op;
+    for (int vez = 0; vez < 2; ++vez) {
+      Llamada l;
+      char16_t buffer[kCapacidadMensaje];
+      const std::u16string r = u16(f.ref()), t = u16(f.trf());
+      EXPECT_EQ(ptransform::ejecuta_completo(l.c, r.c_str(), 1, t.c_str(), 1, 0, &o.sig_ref, 0, &o.sig_trf, 1, 0, 0,
+                                             &o.op, buffer, 1),
+                0);
+      EXPECT_EQ(std::memcmp(&o.op, &antes, sizeof antes), 0);  // same bits, NaN included
+      const uint32_t K = std::isnan(porcentaje) || porcentaje < 0 ? 10u : porcentaje > 100 ? 40u : 10u;
+      EXPECT_EQ(l.c.K, K);
+    }
+  }
+  // Sigma records written back: a fixed reference 0, same precisions NaN, a
+  // negative sigma its absolute value; left as given when the call fails.
+  struct Caso {
+    bool fijo, mismas;
+  };
+  for (const Caso& c : {Caso{true, false}, Caso{false, true}, Caso{false, false}}) {
+    Llamada l;
+    Opciones o;
+    o.fijo = c.fijo, o.mismas = c.mismas;
+    o.sig_ref.puntos_planimetria = -0.5f;
+    o.sig_trf.puntos_planimetria = -0.25f;
+    char16_t buffer[kCapacidadMensaje];
+    const std::u16string r = u16(f.ref()), t = u16(f.trf());
+    ASSERT_EQ(ptransform::ejecuta_completo(l.c, r.c_str(), 1, t.c_str(), 1, o.fijo, &o.sig_ref, o.mismas, &o.sig_trf,
+                                           1, 0, 0, &o.op, buffer, 1),
+              0);
+    EXPECT_EQ(o.sig_ref.puntos_planimetria, c.fijo ? 0.0f : 0.5f);
+    EXPECT_EQ(o.sig_ref.fotos_altimetria, c.fijo ? 0.0f : 0.02f);
+    if (c.mismas) {
+      EXPECT_TRUE(std::isnan(o.sig_trf.puntos_planimetria) && std::isnan(o.sig_trf.fotos_planimetria));
+    } else {
+      EXPECT_EQ(o.sig_trf.puntos_planimetria, 0.25f);
+    }
+  }
+  {
+    Opciones o;
+    o.fijo = true;
+    const PrecisionesApriori antes = o.sig_ref;
+    char16_t buffer[kCapacidadMensaje];
+    Llamada l;
+    const std::u16string r = u16(f.ruta("no_existe")), t = u16(f.trf());
+    EXPECT_EQ(ptransform::ejecuta_completo(l.c, r.c_str(), 1, t.c_str(), 1, 1, &o.sig_ref, 0, &o.sig_trf, 1, 0, 0,
+                                           &o.op, buffer, 1),
+              kSemejanzaErrorFichero);
+    EXPECT_EQ(std::memcmp(&o.sig_ref, &antes, sizeof antes), 0);
+  }
+}
+
+TEST(Exportaciones, PairingRules) {
+  // A centre known in two coordinates and a point of type 3 are excluded (but
+  // counted as common); names differ in case do not pair; a repeated name in
+  // the file to transform pairs once, named in the message.
+  Escena s = escena_prueba(12, 4);
+  s.e[1].codigo1 = "XY";  // centre C1, mask 3
+  s.e[6].codigo2 = "XY";  // point P6, type 3
+  Escena sin_repetido = s;
+  Elemento repetido = s.e[8];  // P8 again, with other coordinates
+  repetido.x2[0] += 50;
+  repetido.solo_trf = true;
+  s.e.push_back(repetido);
+  Elemento mayusculas = s.e[9];
+  mayusculas.nombre = "p9";  // only the file to transform
+  mayusculas.solo_trf = true;
+  s.e.push_back(mayusculas);
+  Ficheros f("emparejado");
+  f.escribe(s);
+  Llamada l;
+  Opciones o;
+  o.op.salidas = 1;
+  f.completo(l, o);
+  ASSERT_EQ(l.r, 0) << l.mensaje;
+  EXPECT_EQ(l.mensaje, "Calculation finished\nRepeated name in the file to be transformed, only the first one is "
+                       "paired: P8");
+  EXPECT_EQ(l.c.e.nc, 3u);
+  EXPECT_EQ(l.c.e.xc, 1u);
+  EXPECT_EQ(l.c.e.np, 7u);
+  EXPECT_EQ(l.c.e.xp, 1u);
+  // The same estimate as without the repeat, bit for bit.
+  Ficheros g("sin_repetido");
+  g.escribe(sin_repetido);
+  Llamada m;
+  g.completo(m, o);
+  ASSERT_EQ(m.r, 0);
+  EXPECT_EQ(std::memcmp(&l.c.T, &m.c.T, sizeof l.c.T), 0);
+  // The ".ajs" carries p9 (only in the file to transform) but not the repeat.
+  const std::string ajs = lee(f.ruta("ref.txt.ajs"));
+  EXPECT_NE(ajs.find("\n    p9 "), std::string::npos) << ajs;
+  EXPECT_EQ(ajs.find("P8 ", ajs.find("P8 ") + 1), std::string::npos) << ajs;
+}
+
+TEST(Exportaciones, PairListsGrowByHalf) {
+  Ficheros f("crecimiento");
+  f.escribe(escena_prueba(26, 9));  // 9 common centres and 17 common points
+  Llamada l;
+  f.completo(l, Opciones{});
+  ASSERT_EQ(l.r, 0) << l.mensaje;
+  EXPECT_EQ(l.c.e.pares_centros.n, 18u);
+  EXPECT_EQ(l.c.e.pares_centros.capacidad, 18u);  // 8, 12, 18 words
+  EXPECT_EQ(l.c.e.pares_puntos.n, 34u);
+  EXPECT_EQ(l.c.e.pares_puntos.capacidad, 48u);  // 32, 48
+}
+
+TEST(Exportaciones, ThreeUsedElementsAreEnough) {
+  Escena s = escena_prueba(4, 1);
+  s.e[3].codigo1 = "0";  // not usable: two points and one centre remain
+  Ficheros f("tres");
+  f.escribe(s);
+  Llamada l;
+  Opciones o;
+  o.escala = true;
+  f.completo(l, o);
+  EXPECT_EQ(l.r, 0) << l.mensaje;
+  EXPECT_EQ(l.c.e.n, 3u);
+  EXPECT_EQ(l.c.e.x, 1u);
+}
+
+// Every allocation failed in turn, transiently and from then on: the normal
+// result or -2 with the no-memory text, nothing leaked (ASan), and the
+// outputs of a failed run never left half written.
+TEST(Exportaciones, EveryAllocationFailure) {
+  Escena s = escena_prueba(15, 4);
+  Elemento solo = s.e[7];
+  solo.nombre = "solo";
+  solo.solo_trf = true;
+  s.e.push_back(solo);
+  Ficheros f("memoria");
+  f.escribe(s);
+  for (int camino = 0; camino < 3; ++camino)
+    for (int persistente = 0; persistente < 2; ++persistente)
+      for (uint64_t k = 1;; ++k) {
+        SCOPED_TRACE(testing::Message() << camino << " " << persistente << " " << k);
+        Llamada l;
+        Opciones o;
+        o.op = {7, 3, 0xC000F, 10};
+        o.giros = camino == 2;
+        bvcrt_falla_asignacion(k, persistente);
+        if (camino == 0) f.facil(l, o);
+        else f.completo(l, o);
+        const uint64_t usadas = bvcrt_cuenta_asignaciones();
+        bvcrt_falla_asignacion(0, 0);
+        if (k > usadas) {
+          EXPECT_EQ(l.r, 0) << l.mensaje;
+          break;
+        }
+        ASSERT_TRUE(l.r == 0 || l.r == kSemejanzaSinMemoria || l.r == kSemejanzaSalidaFallida) << l.r << l.mensaje;
+        if (l.r == kSemejanzaSinMemoria) {
+          EXPECT_NE(l.mensaje.find("Not enough memory for the adjustment"), std::string::npos) << l.mensaje;
+        }
+        for (const char* e : {".inf~", ".ajs~"}) EXPECT_FALSE(std::filesystem::exists(f.ruta(std::string("ref.txt") + e)));
+        EXPECT_FALSE(std::filesystem::exists(f.ruta("ref.ori.xml~")));
+      }
+}
+
+}  // namespace
