@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <string>
 
 #include "arnes.h"
@@ -206,6 +208,54 @@ TEST(Ventana, HiddenAtCreation) {
   EXPECT_TRUE(g.existe);
   EXPECT_FALSE(g.visible);
   EXPECT_FALSE(d.llego(SFH_ACTIVACION, 1));
+}
+
+// A host whose owner is a window on the screen, a top-level window of our
+// platform layer drawn by its own toolkit: both toolkits live in one process,
+// the owner hears the form, the form hears the owner.
+std::vector<UINT> g_del_marco;
+
+LRESULT proc_marco(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m >= SFH_CIERRE_RECHAZADO && m <= SFH_DECIDE_DUENNO) {
+    g_del_marco.push_back(m);
+    return 0;
+  }
+  return DefWindowProcW(h, m, w, l);
+}
+
+TEST(Ventana, OwnerIsAWindowOnTheScreen) {
+  ASSERT_TRUE(bv_inicia_interfaz());
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = proc_marco;
+  wc.lpszClassName = u"MarcoAnfitrion";
+  ASSERT_NE(RegisterClassExW(&wc), 0);
+  const HWND marco = CreateWindowExW(0, u"MarcoAnfitrion", u"marco del anfitrion", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                     40, 40, 420, 300, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(marco, nullptr);
+  Duenno d;  // pumps this thread's messages, the frame's included
+  d.bombea(200);
+  Subordinada::Opciones o = en(d, 300, 200, 31, u"--cierre 1,0 --titulo \"con un marco de la plataforma\"");
+  o.parent = marco;
+  Subordinada s(o);
+  ASSERT_TRUE(s.creada(d));
+  const HWND f = s.hwnd_formulario();
+  ASSERT_TRUE(d.espera([&] { return arnes::geometria(f).visible; }));
+  ASSERT_TRUE(d.espera([&] { return !g_del_marco.empty(); }));
+  EXPECT_EQ(g_del_marco.front(), UINT(SFH_TAMANO));
+  d.bombea(200);
+  EXPECT_EQ(pantalla_prueba::ejecuta("import -window root '" + pantalla_prueba::carpeta_capturas() +
+                                     "/marco_y_formulario.png'"),
+            0);
+  ASSERT_TRUE(PostMessageA(f, SFH_PIDE_CIERRE, 0, 0));
+  ASSERT_TRUE(d.espera([&] {
+    return std::find(g_del_marco.begin(), g_del_marco.end(), UINT(SFH_CIERRE_RECHAZADO)) != g_del_marco.end();
+  }));
+  ASSERT_TRUE(PostMessageA(f, SFH_PIDE_CIERRE, 0, 0));
+  ASSERT_TRUE(s.terminada(d));
+  EXPECT_TRUE(arnes::desaparece(f));
+  EXPECT_TRUE(IsWindow(marco));
+  DestroyWindow(marco);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // still serving the sends of our platform layer addressed to it, so a form
 // that sends to a window of that thread meanwhile does not deadlock it.
 using System;
+using System.IO;
 using System.Threading;
 using System.Windows.Forms;
 
@@ -23,9 +24,21 @@ namespace FormSub
         {
             hilo_ = Thread.CurrentThread;
             hilo_.Name = "subformhost";
-            marshal_ = new Control();
-            IntPtr h = marshal_.Handle;  // made on this thread, so invokes come here
-            GC.KeepAlive(h);
+            // The toolkit starts with the first window: it notes on the error
+            // output that it keeps its own colours without GTK 2, which the
+            // runtime's start-up maps away on purpose.
+            TextWriter errores = Console.Error;
+            Console.SetError(TextWriter.Null);
+            try
+            {
+                marshal_ = new Control();
+                IntPtr h = marshal_.Handle;  // made on this thread, so invokes come here
+                GC.KeepAlive(h);
+            }
+            finally
+            {
+                Console.SetError(errores);
+            }
             Nativo.Listo(listo);
             Application.Run();
         }

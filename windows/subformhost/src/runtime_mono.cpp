@@ -81,6 +81,12 @@ void hilo_formularios(Runtime& r, const std::string& carpeta, Arranque& arranque
   if (!r.dominio) return arranque.di(false);
   const std::string biblioteca = carpeta + "libsubformhost.so";
   mono_dllmap_insert(nullptr, "subformhost", nullptr, biblioteca.c_str(), nullptr);
+  // The toolkit reads the desktop's colours through GTK 2 when it can load
+  // it; our platform layer's display back end is GTK 3, and GTK aborts the
+  // process when both are loaded. Mapped to no library, the toolkit keeps
+  // its own colours (HiloFormularios.Corre silences its note about it).
+  for (const char* gtk2 : {"libgtk-x11-2.0", "libgdk-x11-2.0"})
+    mono_dllmap_insert(nullptr, gtk2, nullptr, "libsubformhost-sin-gtk2.so", nullptr);
   const std::string ensamblado = carpeta + "subformhost.dll";
   MonoAssembly* a = mono_domain_assembly_open(r.dominio, ensamblado.c_str());
   if (!a) return arranque.di(false);
