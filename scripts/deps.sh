@@ -16,8 +16,6 @@ pkgs=(cmake ninja-build g++ pkg-config python3
       libcairo2-dev
       # the managed subordinate windows: the Mono runtime to embed, its C# compiler and toolkit
       mono-devel libmono-2.0-dev libmono-system-windows-forms4.0-cil libgdiplus libx11-dev
-      # test-only: a private X display for the window tests, driven and read back as a user would
-      xvfb xauth openbox xdotool x11-utils imagemagick
       # test-only: independent readers of the viewer's PostScript and DXF exports
       ghostscript python3-ezdxf
       # test-only: independent references for the relative orientations

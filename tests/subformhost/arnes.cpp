@@ -12,7 +12,7 @@ namespace {
 
 Duenno* g_duenno = nullptr;
 
-bool es_aviso(UINT m) { return (m >= 0x552 && m <= 0x555) || (m >= AVISO_SETUP && m <= AVISO_COLA); }
+bool es_aviso(UINT m) { return (m >= 0x552 && m <= 0x555) || (m >= AVISO_SETUP && m <= AVISO_ENLACE); }
 
 }  // namespace
 
@@ -80,7 +80,7 @@ Subordinada::Subordinada(const Opciones& o) : o_(o) {
   info_.linea_comandos = o_.con_linea ? o_.linea.c_str() : nullptr;
   info_.initinfo = InitDependent_Info{1, o_.parent, o_.thread_id, o_.idioma, o_.x, o_.y, uint8_t(o_.visible)};
   hilo_ = std::thread([this] {
-    ventana_ = CreateVentana(&info_, &resultado_, nullptr);
+    ventana_ = CreateVentana(&info_, &resultado_, o_.enlaces);
     if (ventana_) hwnd_ = ventana_->get_hwnd();
     estado_ = ventana_ ? 1 : -1;
     if (ventana_) {

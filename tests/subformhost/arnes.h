@@ -15,7 +15,8 @@
 namespace arnes {
 
 // The sample module's own notices (tests/subformhost/modulos/Muestra.cs).
-enum { AVISO_SETUP = 0x601, AVISO_IDIOMA = 0x602, AVISO_MENSAJE = 0x603, AVISO_CIERRE = 0x604, AVISO_COLA = 0x605 };
+enum { AVISO_SETUP = 0x601, AVISO_IDIOMA = 0x602, AVISO_MENSAJE = 0x603, AVISO_CIERRE = 0x604, AVISO_COLA = 0x605,
+       AVISO_ENLACE = 0x606 };
 
 struct Aviso {
   UINT mensaje;
@@ -70,6 +71,7 @@ class Subordinada {
     uint32_t idioma = 0;
     int32_t x = 100, y = 150;
     bool visible = true;
+    IEnlace** enlaces = nullptr;  // the host's link table, handed to the panel
   };
   explicit Subordinada(const Opciones& o);
   ~Subordinada();  // ends the loop with 0x452 if it still runs, then deletes the object

@@ -129,7 +129,9 @@ std::string carpeta_capturas() {
 // that the leak checker would report at exit. A leak whose allocation stack
 // runs through one of them is not reported; what our code allocates on the
 // host's threads (version texts, command lines, the window objects) still is.
-extern "C" const char* __lsan_default_suppressions() {
+const char* pantalla_prueba::supresiones_fugas() {
   return "leak:libmonosgen-2.0\nleak:libgdiplus\nleak:libfontconfig\nleak:libcairo\nleak:libpango\n"
          "leak:libX11\nleak:libglib-2.0\nleak:libgobject-2.0\nleak:libfreetype\nleak:libharfbuzz\nleak:libpixman\n";
 }
+
+extern "C" const char* __lsan_default_suppressions() { return pantalla_prueba::supresiones_fugas(); }

@@ -15,5 +15,8 @@ int ejecuta(const std::string& orden);
 std::string salida(const std::string& orden);
 // Folder for the tests' screenshots (created): the build tree's capturas/subformhost.
 std::string carpeta_capturas();
+// The leak checker's suppressions of the runtime's and the toolkit's own
+// process-lifetime allocations ("leak:LIBRARY" lines).
+const char* supresiones_fugas();
 
 }  // namespace pantalla_prueba

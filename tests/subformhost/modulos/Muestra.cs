@@ -12,6 +12,11 @@
 //                     many thread messages were waiting in the queue of our
 //                     platform layer of the panel's thread (0x605, lParam = the
 //                     count): nobody reads that queue, so anything there is lost
+//   --enlace TEXT     at Setup, the first link of the host's table is checked
+//                     through the link exports, as a module's panel uses them
+//                     (0x606, lParam = the checks that held: 1 its name is TEXT,
+//                     2 two panel handles are distinct, 4 both lead to the
+//                     linked form's panel, whose window is the link's, 8 both freed)
 // Notices to the owner (wParam = ThreadId): 0x601 after Setup (lParam = the
 // argument count), 0x602 language changed (lParam = the language), 0x603 a
 // message from 0x450 on reached the bordered form (lParam = its number), 0x604
@@ -45,6 +50,7 @@ namespace Muestra
         private const int AvisoMensaje = 0x603;
         private const int AvisoCierre = 0x604;
         private const int AvisoCola = 0x605;
+        private const int AvisoEnlace = 0x606;
         private const uint PM_REMOVE = 1;
         private static readonly IntPtr SoloMensajesDelHilo = new IntPtr(-1);
 
@@ -53,6 +59,15 @@ namespace Muestra
 
         [DllImport("bvplatform")]
         private static extern int PostMessageA(IntPtr ventana, uint mensaje, UIntPtr wParam, IntPtr lParam);
+
+        [DllImport("subformhost")]
+        private static extern IntPtr get_enlace_nombre(IntPtr enlace);
+
+        [DllImport("subformhost")]
+        private static extern IntPtr get_enlace_hwnd(IntPtr enlace);
+
+        [DllImport("subformhost")]
+        private static extern ulong get_enlace_Panel(IntPtr enlace);
 
         private static readonly string[] Saludos = { "Hola", "Hello", "Ciao" };
 
@@ -129,6 +144,11 @@ namespace Muestra
                     testigo_ = new IntPtr(long.Parse(siguiente, CultureInfo.InvariantCulture));
                     i++;
                 }
+                else if (a == "--enlace" && siguiente != null)
+                {
+                    Avisa(AvisoEnlace, CompruebaEnlace(siguiente));
+                    i++;
+                }
                 else if (a == "--titulo" && siguiente != null)
                 {
                     Form f = FindForm();
@@ -140,6 +160,25 @@ namespace Muestra
             var borde = FindForm() as FormBorde;
             if (borde != null) borde.MensajePropioRecibido += delegate(int m) { Avisa(AvisoMensaje, m); };
             Avisa(AvisoSetup, argv.Length);
+        }
+
+        private int CompruebaEnlace(string nombre)
+        {
+            if (enlaces == IntPtr.Zero) return 0;
+            IntPtr enlace = Marshal.ReadIntPtr(enlaces);
+            int r = 0;
+            if (Marshal.PtrToStringUni(get_enlace_nombre(enlace)) == nombre) r |= 1;
+            ulong a = get_enlace_Panel(enlace), b = get_enlace_Panel(enlace);
+            if (a != 0 && b != 0 && a != b) r |= 2;
+            if (a == 0 || b == 0) return r;
+            GCHandle ha = GCHandle.FromIntPtr(new IntPtr((long)a)), hb = GCHandle.FromIntPtr(new IntPtr((long)b));
+            var pa = ha.Target as PanelSubordinado;
+            Form fa = pa != null ? pa.FindForm() : null;
+            if (pa != null && pa != this && ReferenceEquals(pa, hb.Target) && fa != null && fa.Handle == get_enlace_hwnd(enlace))
+                r |= 4;
+            ha.Free();
+            hb.Free();
+            return r | 8;
         }
 
         public override int cierra_panel()
