@@ -176,7 +176,8 @@ int ejecuta_subform(const Contexto& ctx, int argc, char** argv) {
   }
   if (!ventana) {
     if (!resultado.cargado)
-      std::fprintf(ctx.errores, "belvane subform: %s%s.dll cannot be loaded as a module\n", carpeta.c_str(),
+      std::fprintf(ctx.errores, "belvane subform: %s%s.dll cannot be loaded as a module (a missing or broken file, or the "
+                   "managed runtime cannot start on this display)\n", carpeta.c_str(),
                    nombre.c_str());
     else
       std::fprintf(ctx.errores,

@@ -134,7 +134,8 @@ TEST(Anfitrion, CtrlCThroughTheCloseStateTable) {
 TEST(Anfitrion, SigtermClosesWithoutAsking) {
   Programa p({"subform", kModulos + "/", "muestra", "Muestra", "--notices", "--args", "--cierre 1"});
   ASSERT_TRUE(p.espera("window shown; Ctrl-C closes it\n")) << p.texto();
-  EXPECT_NE(p.texto().find("size changed\n"), std::string::npos) << p.texto();
+  // Notices of the form's making wait in the owner's queue until the loop runs.
+  EXPECT_TRUE(p.espera("size changed\n")) << p.texto();
   p.senal(SIGTERM);
   EXPECT_EQ(p.termina(), 0) << p.texto();
   EXPECT_EQ(p.texto().find("refused"), std::string::npos) << p.texto();

@@ -131,7 +131,10 @@ std::string carpeta_capturas() {
 // host's threads (version texts, command lines, the window objects) still is.
 const char* pantalla_prueba::supresiones_fugas() {
   return "leak:libmonosgen-2.0\nleak:libgdiplus\nleak:libfontconfig\nleak:libcairo\nleak:libpango\n"
-         "leak:libX11\nleak:libglib-2.0\nleak:libgobject-2.0\nleak:libfreetype\nleak:libharfbuzz\nleak:libpixman\n";
+         "leak:libX11\nleak:libglib-2.0\nleak:libgobject-2.0\nleak:libfreetype\nleak:libharfbuzz\nleak:libpixman\n"
+         // the platform layer's own toolkit, for a host with windows of its own
+         "leak:libgtk-3\nleak:libgdk-3\nleak:libgio-2.0\nleak:libatk\nleak:libgdk_pixbuf\nleak:libepoxy\n"
+         "leak:libdbus\nleak:libXi\n";
 }
 
 extern "C" const char* __lsan_default_suppressions() { return pantalla_prueba::supresiones_fugas(); }
