@@ -424,6 +424,7 @@ TEST(Exportaciones, BrokenInputFiles) {
 // No output replaces an input: the file to transform under the name of each
 // output, or reached from that name through a hard or a symbolic link, is
 // left as it was; the other outputs are written; result 101 names the file.
+// Nor does a write take a name of the user's for its temporary file.
 TEST(Exportaciones, NoOutputReplacesAnInput) {
   Escena s = escena_prueba(12, 3);
   const std::string trf = fichero(s, false);
@@ -440,6 +441,8 @@ TEST(Exportaciones, NoOutputReplacesAnInput) {
         if (forma == 1) std::filesystem::create_hard_link(entrada, f.ruta(salida));
         else std::filesystem::create_symlink(entrada, f.ruta(salida));
       }
+      // Files of the user's beside the outputs (an editor's backups) are not touched either.
+      for (const char* copia : {"ref.txt.inf~", "ref.txt.ajs~", "ref.ori.xml~"}) f.carpeta().escribe(copia, copia);
       const std::u16string r = u16(f.ref()), t = u16(entrada.string());
       char16_t buffer[kCapacidadMensaje];
       OpcionesSemejanza op{7, 3, 0xC000F, 10};
@@ -456,8 +459,9 @@ TEST(Exportaciones, NoOutputReplacesAnInput) {
           EXPECT_NE(lee(f.ruta(otra)).size(), 0u) << otra;
         }
       }
-      for (const char* otra : {"ref.txt.inf~", "ref.txt.ajs~", "ref.ori.xml~"})
-        EXPECT_FALSE(std::filesystem::exists(f.ruta(otra))) << otra;
+      for (const char* copia : {"ref.txt.inf~", "ref.txt.ajs~", "ref.ori.xml~"})
+        EXPECT_EQ(lee(f.ruta(copia)), copia);
+      EXPECT_EQ(temporales(f.carpeta()).size(), 3u);  // those three only
     }
 }
 
@@ -493,8 +497,7 @@ TEST(Exportaciones, EveryAllocationFailure) {
         if (l.r == kSemejanzaSinMemoria) {
           EXPECT_NE(l.mensaje.find("Not enough memory for the adjustment"), std::string::npos) << l.mensaje;
         }
-        for (const char* e : {".inf~", ".ajs~"}) EXPECT_FALSE(std::filesystem::exists(f.ruta(std::string("ref.txt") + e)));
-        EXPECT_FALSE(std::filesystem::exists(f.ruta("ref.ori.xml~")));
+        EXPECT_EQ(temporales(f.carpeta()), std::vector<std::string>{});
       }
 }
 
