@@ -481,14 +481,11 @@ const Comando kComandoAdjust = {
     "  ficheros (result files: inf, html, std, ...; default inf, html, std),\n"
     "  contenido_informe, contenido_estadisticas (sections; default todo), unidad_foto, unidad_camara,\n"
     "  unidad_terreno, idioma_tex, decimales, carpeta_vexo, carpeta_patb, carpeta_imaster, carpeta_imc\n"
-    "Progress texts go to standard error, the final message to standard output.\n"
-    "Ctrl-C aborts the adjustment at its next check (a second Ctrl-C ends at once).\n"
-    "\n"
     "  pares (vexo_rel, vexo_abs, vexo_abs2, patb_mod, patb_f), imaster_ficheros (ext, pairlist, rel, imc),\n"
     "  clase_pares, orden_pares, minimo_puntos_par, rutas_relativas\n"
-    "After the run's message, where each result file went and its outcome is listed.\n"
-    "\n"
-    "This build reads and checks every input file; the adjustment itself is not available yet.\n",
+    "Progress texts go to standard error, the final message to standard output; after the run's\n"
+    "message, where each result file went and its outcome is listed.\n"
+    "Ctrl-C aborts the adjustment at its next check (a second Ctrl-C ends at once).\n",
     ejecuta_adjust,
 };
 
