@@ -44,8 +44,16 @@ TEST(Trabajo, SampleJobAsTheReadmeRunsIt) {
     ASSERT_EQ(stat(c.de(f).c_str(), &st), 0);
     EXPECT_GT(st.st_size, 0);
   }
-  for (const char* f : {".inf: written", ".html: written", ".std: written"})
+  // bloque.gra was there before (the sample's own): replaced by the run's.
+  for (const char* f : {".inf: written", ".html: written", ".std: written", ".gra: written"})
     EXPECT_TRUE(contiene(s.out, c.de("bloque") + f)) << s.out;
+  // A graphic that cannot be written is listed so (the run's result is not
+  // touched: the graphics have no outcome word).
+  std::filesystem::remove(c.de("bloque.gra"));
+  std::filesystem::create_directory(c.de("bloque.gra"));
+  const Salida d = ejecuta({"--lang", "en", "adjust", c.de("bloque.ini")});
+  EXPECT_EQ(d.estado, 0) << d.err;
+  EXPECT_TRUE(contiene(d.out, c.de("bloque") + ".gra: not written\n")) << d.out;
   EXPECT_EQ(lee(c.de("bloque.apy")), apoyo);  // the inputs are only read
   sin_temporales(c);
 }
@@ -71,6 +79,7 @@ TEST(Trabajo, SampleJobWithEveryResultFileOfItsOwn) {
   }
   EXPECT_TRUE(contiene(s.out, "photograph and pair files (PAT-B, Vexo): written\n")) << s.out;
   EXPECT_TRUE(contiene(s.out, "Image Master files: written\n")) << s.out;
+  for (const char* f : {"_res.gra", ".gra"}) EXPECT_TRUE(contiene(s.out, b + f + ": written\n")) << s.out;
   for (const char* f : {"bloque.inf", "bloque.html", "bloque.std", "bloque_res.tex", "bloque.ajs", "bloque.ori",
                         "bloque.ori.xml", "bloque.eo", "bloque_imu.eo", "bloque.tex", "bloque.bnf", "bloque.gra",
                         "bloque_res.gra"}) {
