@@ -3,6 +3,8 @@
 // every key). Reads the job, fills the host records of mainabsoluta, runs it
 // through ejecuta_trabajo (progress, Ctrl-C, message buffer) and reports its
 // outcome.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "blockadj.h"
 #include "host_comandos.h"
 #include "opciones.h"
+#include "partes_ruta.h"
 #include "salida_trabajo.h"
 
 namespace host {
@@ -265,7 +268,31 @@ void autocalibracion(Lectura& l, int32_t& activa, OpcionesAutocalibracion& o) {
 
 // Where each result file of the run went and its outcome (after the run's
 // own message): the files of the run's own, the exchange families, the graphics.
-void lista_ficheros_resultado(const Contexto& ctx, const OpcionesSalida& o) {
+// A file's identity and time, to tell whether a run wrote it.
+struct Huella {
+  bool existe = false;
+  dev_t dispositivo = 0;
+  ino_t nodo = 0;
+  struct timespec modificado {};
+};
+Huella huella(const std::string& ruta) {
+  struct stat st {};
+  Huella h;
+  if (::stat(ruta.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return h;
+  return Huella{true, st.st_dev, st.st_ino, st.st_mtim};
+}
+bool escrito_desde(const Huella& antes, const Huella& despues) {
+  // Written through a temporary file renamed into place: a new file; written
+  // in place (no memory for the temporary's name): a new time.
+  return despues.existe && (!antes.existe || antes.dispositivo != despues.dispositivo || antes.nodo != despues.nodo ||
+                            antes.modificado.tv_sec != despues.modificado.tv_sec ||
+                            antes.modificado.tv_nsec != despues.modificado.tv_nsec);
+}
+
+// The graphics have no word of their own: one counts as written when the run
+// replaced or changed the file of that name.
+void lista_ficheros_resultado(const Contexto& ctx, const OpcionesSalida& o, const std::string& base_antes,
+                              const Huella antes[2]) {
   RegistroEjecucion r{};
   char16_t base[kBvRutaMax] = {};
   if (ficheros_ultima_ejecucion(&r, base, kBvRutaMax) == 0) return;
@@ -297,8 +324,12 @@ void lista_ficheros_resultado(const Contexto& ctx, const OpcionesSalida& o) {
     std::fprintf(ctx.salida, "  photograph and pair files (PAT-B, Vexo): %s\n", resultado(r.palabras[3 + 11]).c_str());
   if ((o.ficheros & (1u << 13)) && o.bits_imaster)
     std::fprintf(ctx.salida, "  Image Master files: %s\n", resultado(r.palabras[3 + 13]).c_str());
-  if (o.ficheros & (1u << 5)) std::fprintf(ctx.salida, "  %s_res.gra: graphic\n", b.c_str());
-  std::fprintf(ctx.salida, "  %s.gra: graphic\n", b.c_str());
+  auto grafico = [&](const char* sufijo, const Huella& h) {
+    const bool escrito = b == base_antes && escrito_desde(h, huella(b + sufijo));
+    std::fprintf(ctx.salida, "  %s%s: %s\n", b.c_str(), sufijo, escrito ? "written" : "not written");
+  };
+  if (o.ficheros & (1u << 5)) grafico("_res.gra", antes[0]);
+  grafico(".gra", antes[1]);
   std::fflush(ctx.salida);
 }
 
@@ -432,6 +463,10 @@ int ejecuta_adjust(const Contexto& ctx, int argc, char** argv) {
   }
   // The result set the run hands over: the host owns its list afterwards.
   ConjuntoResultados conjunto{};
+  // The graphics as they were: the run names them after the photographs file.
+  const std::string base_antes =
+      utf8_de_utf16(fotogramas.substr(0, bvruta::partes_ruta(fotogramas).extension).c_str());
+  const Huella antes[2] = {huella(base_antes + "_res.gra"), huella(base_antes + ".gra")};
   int estado = ejecuta_trabajo(ctx, [&](HWND ventana, UINT mensaje, char16_t* buffer) {
     return mainabsoluta(ventana, mensaje, ruta_log.empty() ? nullptr : &log, detalle, modo, 0, sigma_foto_04,
                         fotogramas.c_str(), formatos[0], aproximados.c_str(), formatos[1], 0,
@@ -451,7 +486,7 @@ int ejecuta_adjust(const Contexto& ctx, int argc, char** argv) {
       if (estado == kSalidaBien) estado = kSalidaEscritura;
     }
   }
-  lista_ficheros_resultado(ctx, salida);
+  lista_ficheros_resultado(ctx, salida, base_antes, antes);
   if (conjunto.lista != kListaNinguna) free_plist(conjunto.lista);
   return estado;
 }
@@ -481,14 +516,11 @@ const Comando kComandoAdjust = {
     "  ficheros (result files: inf, html, std, ...; default inf, html, std),\n"
     "  contenido_informe, contenido_estadisticas (sections; default todo), unidad_foto, unidad_camara,\n"
     "  unidad_terreno, idioma_tex, decimales, carpeta_vexo, carpeta_patb, carpeta_imaster, carpeta_imc\n"
-    "Progress texts go to standard error, the final message to standard output.\n"
-    "Ctrl-C aborts the adjustment at its next check (a second Ctrl-C ends at once).\n"
-    "\n"
     "  pares (vexo_rel, vexo_abs, vexo_abs2, patb_mod, patb_f), imaster_ficheros (ext, pairlist, rel, imc),\n"
     "  clase_pares, orden_pares, minimo_puntos_par, rutas_relativas\n"
-    "After the run's message, where each result file went and its outcome is listed.\n"
-    "\n"
-    "This build reads and checks every input file; the adjustment itself is not available yet.\n",
+    "Progress texts go to standard error, the final message to standard output; after the run's\n"
+    "message, where each result file went and its outcome is listed.\n"
+    "Ctrl-C aborts the adjustment at its next check (a second Ctrl-C ends at once).\n",
     ejecuta_adjust,
 };
 
