@@ -191,10 +191,11 @@ TEST(CombinaInternas, OneModelAndThePrincipalPointMoved) {
   inc.autocalibracion.tipo_radial = 1;
   inc.autocalibracion.mascaras[0] = 2;
   inc.terminos[0] = b;
-  // Without terms in the camera file, the final camera takes the increment's model.
+  // Without terms in the camera file, the final camera takes the increment's model;
+  // its principal point is the moved one, no increment.
   Camara f{};
   ASSERT_EQ(combina_internas(&fichero, &inc, &f), 0);
-  EXPECT_EQ(f.marcas, kCamaraMedida | kCamaraArea | kCamaraPuntoAjustado | 0x08u);
+  EXPECT_EQ(f.marcas, kCamaraMedida | kCamaraArea | 0x08u);
   EXPECT_EQ(f.c, 153.0123);
   EXPECT_DOUBLE_EQ(f.xp, 0.011);
   EXPECT_DOUBLE_EQ(f.yp, -0.018);

@@ -29,7 +29,7 @@ SINTETICO = ['--pasadas', '2', '--fotos', '4', '--densidad', '2', '--tipo-gps', 
              '--autocal', '--apoyo-cada', '2', '--semilla', '7']
 AUTOCAL = ['autocalibracion = si', 'autocal_focal = si', 'autocal_punto_principal = xy',
            'autocal_radial = r2', 'autocal_terminos_radiales = 2, 3',
-           'ficheros = inf, html, std, camara_ajs']
+           'ficheros = inf, html, std, camara_ajs, camara_tex']
 
 
 def normaliza(texto, carpeta):
@@ -150,6 +150,18 @@ def main():
             f.write('\n'.join(lineas + AUTOCAL) + '\n')
         if ejecuta(belvane, carpeta, 'en', fallos, 'autocal_en'):
             compara(carpeta, 'autocal_en', golden, fallos)
+            # The calibration report counts the image observations, as the text report does.
+            with open(os.path.join(carpeta, 'bloque.inf'), encoding='utf-8') as f:
+                inf = re.search(r'Image point observations\.+ +(\d+)', f.read())
+            with open(os.path.join(carpeta, 'bloque_int.tex'), encoding='utf-8') as f:
+                tex = re.search(r'Image point observations: (\d+)', f.read())
+            if not inf or not tex or inf.group(1) != tex.group(1):
+                fallos.append('image observations: report %s, calibration report %s' %
+                              (inf and inf.group(1), tex and tex.group(1)))
+            # The final camera's principal point is no increment.
+            with open(os.path.join(carpeta, 'bloque_ajs.int')) as f:
+                if 'incremento' in f.read():
+                    fallos.append('the final camera file calls its principal point an increment')
     print('\n'.join(fallos) if fallos else 'OK')
     return 1 if fallos else 0
 

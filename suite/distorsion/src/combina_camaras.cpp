@@ -13,7 +13,8 @@ BV_EXPORT int32_t combina_internas(const Camara* entrada, const Camara* incremen
   final_->c = incremento->c;
   final_->xp = entrada->xp + incremento->xp;
   final_->yp = entrada->yp + incremento->yp;
-  final_->marcas = (entrada->marcas & ~kCamaraTerminos) | (incremento->marcas & kCamaraPuntoAjustado);
+  // The principal point is the final one, not an increment: its file must not say otherwise.
+  final_->marcas = entrada->marcas & ~(kCamaraTerminos | kCamaraPuntoAjustado);
   bool terminos_entrada = (entrada->marcas & kCamaraTerminos) != 0;
   bool terminos_incremento = (incremento->marcas & kCamaraTerminos) != 0;
   // One model per camera: the increment's terms when the camera file has none.
