@@ -3,7 +3,7 @@
 - the sample block of examples/bloque (camera in pixels, GPS/INS, control and
   check points) in Spanish, English and Italian;
 - a small synthetic block made by tools/genera_bloque.py with GPS/INS sets of
-  type 1 and a self-calibration (English).
+  type 1 and a self-calibration, in the same three languages.
 Each run writes the text report, the HTML page and the statistics file; they
 are compared with tests/informes/golden/ejecucion/, and the listings of the text
 and statistics files pass columnas_inf.py. The page's date is the one
@@ -14,7 +14,9 @@ equal (the folder of the run is also set to a fixed text). BELVANE_ACTUALIZA_GOL
 Usage: golden_ejecucion_test.py BELVANE SOURCE_DIR OUTPUT_DIR"""
 import os
 import re
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 
@@ -111,57 +113,78 @@ def main():
             shutil.copy(os.path.join(fuente, 'examples', 'bloque', f), carpeta)
         if ejecuta(belvane, carpeta, lengua, fallos, 'muestra_' + lengua):
             compara(carpeta, 'muestra_' + lengua, golden, fallos)
-    # A report that cannot be written (a folder in its place): result 101 with
-    # message 32 through the whole run, the other reports still written whole.
-    carpeta = os.path.join(salida, 'muestra_101')
-    shutil.rmtree(carpeta, ignore_errors=True)
-    os.makedirs(os.path.join(carpeta, 'bloque.inf'))
-    for f in ENTRADAS:
-        shutil.copy(os.path.join(fuente, 'examples', 'bloque', f), carpeta)
-    r = subprocess.run([belvane, '--lang', 'en', 'adjust', os.path.join(carpeta, 'bloque.ini')],
-                       capture_output=True, text=True, timeout=600, stdin=subprocess.DEVNULL)
-    salida_101 = r.stdout + r.stderr
-    if r.returncode != 1 or 'result code 101' not in salida_101 or \
-            'Error in the writing of one or more of the output files' not in salida_101:
-        fallos.append('folder in place of the .inf: exit %d\n%s' % (r.returncode, salida_101))
-    if not os.path.isdir(os.path.join(carpeta, 'bloque.inf')):
-        fallos.append('folder in place of the .inf: the folder is gone')
-    for ext in ('html', 'std'):
-        with open(os.path.join(golden, 'muestra_en.' + ext), encoding='utf-8', newline='') as g:
-            ruta = os.path.join(carpeta, 'bloque.' + ext)
-            if not os.path.exists(ruta):
-                fallos.append('folder in place of the .inf: no .%s' % ext)
+    # A report that cannot be written (a folder in its place; a write that fails part-way, under
+    # a file-size limit between the sizes of the reports): result 101 with message 32 through the
+    # whole run, the other reports still written whole, no half file left.
+    casos = [('a folder in place of the .inf', 'inf', None), ('the .std over a size limit', 'std', 100000)]
+    for caso, roto, limite in casos:
+        carpeta = os.path.join(salida, 'muestra_101')
+        shutil.rmtree(carpeta, ignore_errors=True)
+        os.makedirs(carpeta)
+        if limite is None:
+            os.makedirs(os.path.join(carpeta, 'bloque.' + roto))
+        for f in ENTRADAS:
+            shutil.copy(os.path.join(fuente, 'examples', 'bloque', f), carpeta)
+
+        def limita(limite=limite):
+            if limite is not None:
+                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)  # a failed write, not a killed process
+                resource.setrlimit(resource.RLIMIT_FSIZE, (limite, limite))
+
+        r = subprocess.run([belvane, '--lang', 'en', 'adjust', os.path.join(carpeta, 'bloque.ini')],
+                           capture_output=True, text=True, timeout=600, stdin=subprocess.DEVNULL,
+                           preexec_fn=limita)
+        salida_101 = r.stdout + r.stderr
+        if r.returncode != 1 or 'result code 101' not in salida_101 or \
+                'Error in the writing of one or more of the output files' not in salida_101:
+            fallos.append('%s: exit %d\n%s' % (caso, r.returncode, salida_101))
+        ruta_rota = os.path.join(carpeta, 'bloque.' + roto)
+        if limite is None and not os.path.isdir(ruta_rota):
+            fallos.append('%s: the folder is gone' % caso)
+        if limite is not None and os.path.exists(ruta_rota):
+            fallos.append('%s: a half file is left' % caso)
+        for ext in ('inf', 'html', 'std'):
+            if ext == roto:
                 continue
-            with open(ruta, encoding='utf-8') as f:
-                d = iguales(normaliza(f.read(), carpeta), g.read())
-            if d:
-                fallos.append('folder in place of the .inf: the .%s differs, %s' % (ext, d))
-    carpeta = os.path.join(salida, 'autocal')
-    shutil.rmtree(carpeta, ignore_errors=True)
-    r = subprocess.run([sys.executable, os.path.join(fuente, 'tools', 'genera_bloque.py')] + SINTETICO + [carpeta],
-                       capture_output=True, text=True)
-    if r.returncode != 0:
-        fallos.append('genera_bloque.py: %s' % r.stderr)
-    else:
+            with open(os.path.join(golden, 'muestra_en.' + ext), encoding='utf-8', newline='') as g:
+                ruta = os.path.join(carpeta, 'bloque.' + ext)
+                if not os.path.exists(ruta):
+                    fallos.append('%s: no .%s' % (caso, ext))
+                    continue
+                with open(ruta, encoding='utf-8') as f:
+                    d = iguales(normaliza(f.read(), carpeta), g.read())
+                if d:
+                    fallos.append('%s: the .%s differs, %s' % (caso, ext, d))
+    for lengua in ('es', 'en', 'it'):
+        carpeta = os.path.join(salida, 'autocal_' + lengua)
+        shutil.rmtree(carpeta, ignore_errors=True)
+        r = subprocess.run([sys.executable, os.path.join(fuente, 'tools', 'genera_bloque.py')] + SINTETICO +
+                           [carpeta], capture_output=True, text=True)
+        if r.returncode != 0:
+            fallos.append('genera_bloque.py: %s' % r.stderr)
+            break
         trabajo = os.path.join(carpeta, 'bloque.ini')
         with open(trabajo) as f:
             lineas = [l for l in f.read().splitlines() if not l.startswith('ficheros')]
         with open(trabajo, 'w') as f:
             f.write('\n'.join(lineas + AUTOCAL) + '\n')
-        if ejecuta(belvane, carpeta, 'en', fallos, 'autocal_en'):
-            compara(carpeta, 'autocal_en', golden, fallos)
-            # The calibration report counts the image observations, as the text report does.
-            with open(os.path.join(carpeta, 'bloque.inf'), encoding='utf-8') as f:
-                inf = re.search(r'Image point observations\.+ +(\d+)', f.read())
-            with open(os.path.join(carpeta, 'bloque_int.tex'), encoding='utf-8') as f:
-                tex = re.search(r'Image point observations: (\d+)', f.read())
-            if not inf or not tex or inf.group(1) != tex.group(1):
-                fallos.append('image observations: report %s, calibration report %s' %
-                              (inf and inf.group(1), tex and tex.group(1)))
-            # The final camera's principal point is no increment.
-            with open(os.path.join(carpeta, 'bloque_ajs.int')) as f:
-                if 'incremento' in f.read():
-                    fallos.append('the final camera file calls its principal point an increment')
+        if not ejecuta(belvane, carpeta, lengua, fallos, 'autocal_' + lengua):
+            continue
+        compara(carpeta, 'autocal_' + lengua, golden, fallos)
+        if lengua != 'en':
+            continue
+        # The calibration report counts the image observations, as the text report does.
+        with open(os.path.join(carpeta, 'bloque.inf'), encoding='utf-8') as f:
+            inf = re.search(r'Image point observations\.+ +(\d+)', f.read())
+        with open(os.path.join(carpeta, 'bloque_int.tex'), encoding='utf-8') as f:
+            tex = re.search(r'Image point observations: (\d+)', f.read())
+        if not inf or not tex or inf.group(1) != tex.group(1):
+            fallos.append('image observations: report %s, calibration report %s' %
+                          (inf and inf.group(1), tex and tex.group(1)))
+        # The final camera's principal point is no increment.
+        with open(os.path.join(carpeta, 'bloque_ajs.int')) as f:
+            if 'incremento' in f.read():
+                fallos.append('the final camera file calls its principal point an increment')
     print('\n'.join(fallos) if fallos else 'OK')
     return 1 if fallos else 0
 
