@@ -6,7 +6,9 @@
   type 1 and a self-calibration, in the same three languages.
 Each run writes the text report, the HTML page and the statistics file; they
 are compared with tests/informes/golden/ejecucion/, and the listings of the text
-and statistics files pass columnas_inf.py. The page's date is the one
+and statistics files pass columnas_inf.py; the sample block's statistics file,
+read back by lee_std.py, gives the job's a-priori values, ratios that agree
+with its values and the photo sigma of the simulated noise. The page's date is the one
 line set to a fixed text (the clock of a run is its own); a number may differ
 from the golden one by one unit of its last printed digit (the optimiser and
 the sanitizer build round the last bit differently), every other byte must be
@@ -98,6 +100,29 @@ def compara(carpeta, nombre, golden, fallos):
             fallos.append('%s.%s differs from its golden file, %s' % (nombre, ext, d))
 
 
+def estadisticas(carpeta, lengua, fallos):
+    """The statistics file read back by its own reader: the job's a-priori values,
+    the ratios of the a-posteriori values to them, and the photo sigma of the
+    simulation's noise (0.3 pixels)."""
+    r = subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), 'lee_std.py'),
+                        os.path.join(carpeta, 'bloque.std')], capture_output=True, text=True)
+    v = dict((l.split()[0], float(l.split()[1])) for l in r.stdout.splitlines() if l.strip())
+    trabajo = {'foto': 'sigma_foto', 'gps': 'sigma_gps_planimetrico', 'gps_alt': 'sigma_gps_altimetrico',
+               'ins': 'sigma_ins_omega_phi', 'kappa': 'sigma_ins_kappa'}
+    with open(os.path.join(carpeta, 'bloque.ini')) as f:
+        claves = dict(l.split(' = ') for l in f.read().splitlines() if ' = ' in l and not l.startswith('#'))
+    for k, clave in trabajo.items():
+        if v.get('apriori.' + k) != float(claves[clave]):
+            fallos.append('%s .std: a priori %s %s, job %s' % (lengua, k, v.get('apriori.' + k), claves[clave]))
+    for k in ('foto', 'gps', 'ins'):
+        razon, a, b = v.get('aposteriori.%s_razon' % k), v.get('aposteriori.' + k), v.get('apriori.' + k)
+        # Both printed with 2 significant figures: the ratio within their rounding.
+        if razon is None or a is None or not b or abs(razon - a / b) > 0.06 * razon + 0.01:
+            fallos.append('%s .std: ratio %s of %s: %s / %s' % (lengua, k, razon, a, b))
+    if not 0.7 * 0.3 < v.get('aposteriori.foto', 0) < 1.4 * 0.3:
+        fallos.append('%s .std: a posteriori photo sigma %s for a noise of 0.3 pixels' % (lengua, v.get('aposteriori.foto')))
+
+
 def main():
     belvane, fuente, salida = sys.argv[1], sys.argv[2], sys.argv[3]
     golden = os.path.join(fuente, 'tests', 'informes', 'golden', 'ejecucion')
@@ -113,6 +138,7 @@ def main():
             shutil.copy(os.path.join(fuente, 'examples', 'bloque', f), carpeta)
         if ejecuta(belvane, carpeta, lengua, fallos, 'muestra_' + lengua):
             compara(carpeta, 'muestra_' + lengua, golden, fallos)
+            estadisticas(carpeta, lengua, fallos)
     # A report that cannot be written (a folder in its place; a write that fails part-way, under
     # a file-size limit between the sizes of the reports): result 101 with message 32 through the
     # whole run, the other reports still written whole, no half file left.
