@@ -139,6 +139,26 @@ def main():
         if ejecuta(belvane, carpeta, lengua, fallos, 'muestra_' + lengua):
             compara(carpeta, 'muestra_' + lengua, golden, fallos)
             estadisticas(carpeta, lengua, fallos)
+    # The other angle units (sexagesimal degrees with their marks, radians): no golden file, the
+    # listings in columns and the page's index and ids sound.
+    for unidad in ('sex', 'rad'):
+        carpeta = os.path.join(salida, 'muestra_' + unidad)
+        shutil.rmtree(carpeta, ignore_errors=True)
+        os.makedirs(carpeta)
+        for f in ENTRADAS:
+            shutil.copy(os.path.join(fuente, 'examples', 'bloque', f), carpeta)
+        trabajo = os.path.join(carpeta, 'bloque.ini')
+        with open(trabajo) as f:
+            lineas = [l for l in f.read().splitlines() if not l.startswith('unidad_angular')]
+        with open(trabajo, 'w') as f:
+            f.write('\n'.join(lineas + ['unidad_angular = ' + unidad]) + '\n')
+        if not ejecuta(belvane, carpeta, 'es', fallos, 'muestra_' + unidad):
+            continue
+        for ext, orden in (('inf', 'columnas_inf.py'), ('std', 'columnas_inf.py'), ('html', 'comprueba_html.py')):
+            c = subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), orden),
+                                os.path.join(carpeta, 'bloque.' + ext)], capture_output=True, text=True)
+            if c.stdout.strip() != 'OK':
+                fallos.append('muestra_%s.%s: %s' % (unidad, ext, c.stdout.strip()))
     # A report that cannot be written (a folder in its place; a write that fails part-way, under
     # a file-size limit between the sizes of the reports): result 101 with message 32 through the
     # whole run, the other reports still written whole, no half file left.
