@@ -289,10 +289,39 @@ bool escrito_desde(const Huella& antes, const Huella& despues) {
                             antes.modificado.tv_nsec != despues.modificado.tv_nsec);
 }
 
-// The graphics have no word of their own: one counts as written when the run
-// replaced or changed the file of that name.
+// The run's own result files in the order they are listed: file bit (none
+// for the increment camera and the block graphic), suffix, and the suffix
+// whose file tells whether the run wrote it.
+struct FicheroPropio {
+  int bit;
+  const char* sufijo;
+  const char* comprueba;
+};
+constexpr FicheroPropio kPropios[] = {
+    {16, ".inf", ".inf"},         {17, ".html", ".html"},       {8, ".ajs", ".ajs"},
+    {2, "_res.tex", "_res.tex"},  {3, ".std", ".std"},          {9, ".ori", ".ori"},
+    {10, ".ori.xml", ".ori.xml"}, {12, ".eo, _imu.eo", ".eo"},  {19, ".tex", ".tex"},
+    {18, ".bnf", ".bnf"},         {24, "_ajs.int", "_ajs.int"}, {25, "_int.tex", "_int.tex"},
+    {27, "_int.ini", "_int.ini"}, {28, "_int.cmr", "_int.cmr"}, {29, "_int.cam", "_int.cam"},
+    {-1, "_dif.int", "_dif.int"}, {5, "_res.gra", "_res.gra"},  {-1, ".gra", ".gra"}};
+constexpr size_t kNumPropios = sizeof kPropios / sizeof kPropios[0];
+
+// Each own result file as it was before the run (the run names them after the
+// photographs file).
+std::vector<Huella> huellas_antes(const std::string& base) {
+  std::vector<Huella> h;
+  for (const FicheroPropio& f : kPropios) h.push_back(huella(base + f.comprueba));
+  return h;
+}
+
+// Where each result file went and its outcome (after the run's own message).
+// A file with an outcome word is listed by it, unless the run left it
+// untouched with nothing to report: some files are only made when there is
+// something to put in them (the camera files need self-calibration unknowns,
+// the compact ones a final camera of that form). The graphics and the
+// increment camera have no word: listed by what the run left.
 void lista_ficheros_resultado(const Contexto& ctx, const OpcionesSalida& o, const std::string& base_antes,
-                              const Huella antes[2]) {
+                              const std::vector<Huella>& antes) {
   RegistroEjecucion r{};
   char16_t base[kBvRutaMax] = {};
   if (ficheros_ultima_ejecucion(&r, base, kBvRutaMax) == 0) return;
@@ -307,29 +336,26 @@ void lista_ficheros_resultado(const Contexto& ctx, const OpcionesSalida& o, cons
       default: return "not written: error while writing (" + std::to_string(w) + ")";
     }
   };
-  struct Fichero {
-    uint32_t bit;
-    const char* sufijo;
-  };
-  const Fichero kPropios[] = {{16, ".inf"}, {17, ".html"}, {8, ".ajs"}, {2, "_res.tex"}, {3, ".std"},
-                              {9, ".ori"}, {10, ".ori.xml"}, {12, ".eo, _imu.eo"}, {19, ".tex"},
-                              {18, ".bnf"}, {24, "_ajs.int"}, {25, "_int.tex"}, {27, "_int.ini"},
-                              {28, "_int.cmr"}, {29, "_int.cam"}};
   std::fprintf(ctx.salida, "Result files:\n");
-  for (const Fichero& f : kPropios)
-    if (o.ficheros & (1u << f.bit))
-      std::fprintf(ctx.salida, "  %s%s: %s\n", b.c_str(), f.sufijo, resultado(r.palabras[3 + f.bit]).c_str());
-  if (r.palabras[35] != 0) std::fprintf(ctx.salida, "  %s_dif.int: %s\n", b.c_str(), resultado(r.palabras[35]).c_str());
-  if ((o.ficheros & (1u << 11)) && o.bits_pares)
-    std::fprintf(ctx.salida, "  photograph and pair files (PAT-B, Vexo): %s\n", resultado(r.palabras[3 + 11]).c_str());
-  if ((o.ficheros & (1u << 13)) && o.bits_imaster)
-    std::fprintf(ctx.salida, "  Image Master files: %s\n", resultado(r.palabras[3 + 13]).c_str());
-  auto grafico = [&](const char* sufijo, const Huella& h) {
-    const bool escrito = b == base_antes && escrito_desde(h, huella(b + sufijo));
-    std::fprintf(ctx.salida, "  %s%s: %s\n", b.c_str(), sufijo, escrito ? "written" : "not written");
-  };
-  if (o.ficheros & (1u << 5)) grafico("_res.gra", antes[0]);
-  grafico(".gra", antes[1]);
+  for (size_t i = 0; i < kNumPropios; ++i) {
+    const FicheroPropio& f = kPropios[i];
+    if (std::strcmp(f.sufijo, "_dif.int") == 0) {  // the exchange families after the requested camera files
+      if ((o.ficheros & (1u << 11)) && o.bits_pares)
+        std::fprintf(ctx.salida, "  photograph and pair files (PAT-B, Vexo): %s\n", resultado(r.palabras[3 + 11]).c_str());
+      if ((o.ficheros & (1u << 13)) && o.bits_imaster)
+        std::fprintf(ctx.salida, "  Image Master files: %s\n", resultado(r.palabras[3 + 13]).c_str());
+    }
+    const bool pedido = f.bit < 0 || (o.ficheros & (1u << f.bit));
+    if (!pedido) continue;
+    const bool hecho = b == base_antes && i < antes.size() && escrito_desde(antes[i], huella(b + f.comprueba));
+    const uint32_t w = f.bit >= 0 ? r.palabras[3 + f.bit] : std::strcmp(f.sufijo, "_dif.int") == 0 ? r.palabras[35] : 0;
+    if (f.bit < 0 && std::strcmp(f.sufijo, "_dif.int") == 0 && w == 0 && !hecho) continue;  // no self-calibration
+    const char* texto = nullptr;
+    if (w == 0 && !hecho)
+      texto = f.bit >= 24 ? "not written: not made by this run (no self-calibration unknowns, or no compact form of its camera)"
+                          : "not written";
+    std::fprintf(ctx.salida, "  %s%s: %s\n", b.c_str(), f.sufijo, texto != nullptr ? texto : resultado(w).c_str());
+  }
   std::fflush(ctx.salida);
 }
 
@@ -463,10 +489,9 @@ int ejecuta_adjust(const Contexto& ctx, int argc, char** argv) {
   }
   // The result set the run hands over: the host owns its list afterwards.
   ConjuntoResultados conjunto{};
-  // The graphics as they were: the run names them after the photographs file.
   const std::string base_antes =
       utf8_de_utf16(fotogramas.substr(0, bvruta::partes_ruta(fotogramas).extension).c_str());
-  const Huella antes[2] = {huella(base_antes + "_res.gra"), huella(base_antes + ".gra")};
+  const std::vector<Huella> antes = huellas_antes(base_antes);
   int estado = ejecuta_trabajo(ctx, [&](HWND ventana, UINT mensaje, char16_t* buffer) {
     return mainabsoluta(ventana, mensaje, ruta_log.empty() ? nullptr : &log, detalle, modo, 0, sigma_foto_04,
                         fotogramas.c_str(), formatos[0], aproximados.c_str(), formatos[1], 0,

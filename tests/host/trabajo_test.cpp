@@ -148,6 +148,42 @@ TEST(Trabajo, SampleJobWithEveryResultFileOfItsOwn) {
   EXPECT_EQ(m["contador.n fotogramas"], std::to_string(fotos));
 }
 
+TEST(Trabajo, CameraFilesAreListedAsTheRunLeftThem) {
+  // The camera files are only made with self-calibration unknowns, the
+  // compact ones only for a final camera of that form (the sample's has
+  // decentring terms): asked for and not made, they are never listed as written.
+  const std::string pedidos = "ficheros = inf, camara_ajs, camara_tex, camara_ini, camara_cmr, camara_cam";
+  const std::string no_hecho = ": not written: not made by this run";
+  struct Caso {
+    std::string lineas;
+    std::vector<std::string> escritos, no_hechos;
+  };
+  const Caso casos[] = {
+      {pedidos + "\nautocalibracion = si\nautocal_radial = r2\nautocal_terminos_radiales = 2,3",
+       {"_ajs.int", "_int.tex", "_dif.int"}, {"_int.ini", "_int.cmr", "_int.cam"}},
+      {pedidos, {}, {"_ajs.int", "_int.tex", "_int.ini", "_int.cmr", "_int.cam"}},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.lineas);
+    Carpeta c("camaras");
+    c.copia_bloque_de_ejemplo();
+    std::string job = lee(c.de("bloque.ini"));
+    job.replace(job.find("ficheros = inf, html, std"), 25, k.lineas);
+    c.escribe("bloque.ini", job);
+    const Salida s = ejecuta({"--lang", "en", "adjust", c.de("bloque.ini")});
+    EXPECT_EQ(s.estado, 0) << s.err << s.out;
+    for (const std::string& f : k.escritos) {
+      EXPECT_TRUE(contiene(s.out, c.de("bloque" + f) + ": written\n")) << s.out;
+      EXPECT_TRUE(std::filesystem::is_regular_file(c.de("bloque" + f))) << f;
+    }
+    for (const std::string& f : k.no_hechos) {
+      EXPECT_TRUE(contiene(s.out, c.de("bloque" + f) + no_hecho)) << s.out;
+      EXPECT_FALSE(std::filesystem::exists(c.de("bloque" + f))) << f;
+    }
+    EXPECT_EQ(contiene(s.out, "_dif.int"), !k.escritos.empty()) << s.out;
+  }
+}
+
 TEST(Trabajo, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
   // Regression: "log = bloque.apy" truncated the control file and the run went on without control.
   struct Caso {
