@@ -3,12 +3,22 @@
 // values (the approximate-values file), both single-threaded: one process per
 // run, so that each peak memory is its own.
 //
-//   ajuste_bench [--fotos 1000,4000,...] [--sin-gps|--con-gps|--ambos] [--covarianza] [--carpeta DIR]
+//   ajuste_bench [--fotos 1000,4000,...] [--sin-gps|--con-gps] [--covarianza] [--carpeta DIR]
+//                [--topes S,F,I] [--solo-nuestro]
 //
 // Blocks are simulated once by tools/genera_bloque.py into DIR (default
 // ./bloques_bench) and reused. Prints per run: iterations, time per iteration,
-// total time, peak resident memory, and with --covarianza the time of the
-// covariance of every photograph and point.
+// time to the optimum, peak resident memory and the objective there (for our
+// run, Ceres' objective evaluated at our solution); for our run the time of
+// the full precisions of every photograph and point (always computed), for
+// Ceres with --covarianza the time of the covariance of every photograph and
+// point. Our caps (--topes, 0xFF = auto) default to "auto".
+//
+// Our time to the optimum runs from the start of the set-up (after the files
+// are read and the datum fixed) to the end of the iterations: the set-up, the
+// split adjustment and the joint adjustment; Ceres' is its Solve() (its
+// preprocessing and minimiser, not the building of the problem). The whole
+// call (reading the files, every phase to the result set) is printed too.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,8 +31,10 @@
 #include <string>
 #include <vector>
 
+#include "blockadj.h"
 #include "bloque_referencia.h"
 #include "modelo_ceres.h"
+#include "motor_referencia.h"
 
 namespace {
 
@@ -31,6 +43,8 @@ using namespace ajuste_ref;
 struct Medida {
   int iteraciones = 0;
   double por_iteracion = 0, total = 0, covarianza = -1, objetivo = 0;
+  double llamada = 0;  // ours: the whole call
+  double memoria = 0;  // ours: peak resident MiB when the run returned (before the evaluation by Ceres)
   int estado = 0;
 };
 
@@ -92,6 +106,41 @@ Medida corre_ceres(const std::string& carpeta, bool covarianza) {
   return m;
 }
 
+double pico_mib() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss / 1024.0;
+}
+
+Medida corre_nuestro(const std::string& carpeta, const uint8_t topes[3]) {
+  Medida m;
+  Bloque b = lee_bloque(carpeta);
+  OpcionesMotor o;
+  std::memcpy(o.topes, topes, 3);
+  o.cofactores = false;
+  o.ventana = true;  // times the precision stage's start
+  ResultadoMotor r = ejecuta_motor(carpeta, b, o);
+  m.memoria = pico_mib();
+  if (r.estado != kAjusteBien) {
+    std::fprintf(stderr, "our run ended with %d: %s\n", r.estado, r.mensaje.c_str());
+    m.estado = -1;
+    return m;
+  }
+  double inicio_precisiones = r.fin_fase[8];
+  for (const auto& [t, texto] : r.progreso)
+    if (texto.find("precisi") != std::string::npos) inicio_precisiones = t;
+  m.iteraciones = static_cast<int>(r.iteraciones);
+  m.total = inicio_precisiones - r.fin_fase[5];
+  m.por_iteracion = m.iteraciones > 0 ? (inicio_precisiones - r.fin_fase[7]) / m.iteraciones : 0;
+  m.covarianza = r.fin_fase[9] - inicio_precisiones;
+  m.llamada = r.fin_fase[13] > 0 ? r.fin_fase[13] : r.fin_fase[9];
+  // The same optimum: Ceres' objective at our solution.
+  ModeloCeres modelo(b, OpcionesReferencia{});
+  pon_valores(modelo, r.valores);
+  m.objetivo = modelo.objetivo();
+  return m;
+}
+
 // Runs f in a child process; returns its result and its peak resident memory (MiB).
 template <typename F>
 std::pair<Medida, double> en_proceso(F f) {
@@ -130,7 +179,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<int> tamanos = {1000, 4000, 10000, 40000};
-  bool con_gps = true, sin_gps = true, covarianza = false;
+  bool con_gps = true, sin_gps = true, covarianza = false, solo_nuestro = false;
+  uint8_t topes[3] = {0xFF, 0xFF, 0xFF};
   std::string carpeta = "bloques_bench";
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -141,26 +191,37 @@ int main(int argc, char** argv) {
     else if (a == "--con-gps") sin_gps = false;
     else if (a == "--covarianza") covarianza = true;
     else if (a == "--carpeta" && i + 1 < argc) carpeta = argv[++i];
-    else {
-      std::fprintf(stderr, "usage: ajuste_bench [--fotos N,M,...] [--sin-gps|--con-gps] [--covarianza] [--carpeta DIR]\n");
+    else if (a == "--solo-nuestro") solo_nuestro = true;
+    else if (a == "--topes" && i + 1 < argc) {
+      int k = 0;
+      for (char* t = std::strtok(argv[++i], ","); t && k < 3; t = std::strtok(nullptr, ",")) topes[k++] = uint8_t(std::atoi(t));
+    } else {
+      std::fprintf(stderr,
+                   "usage: ajuste_bench [--fotos N,M,...] [--sin-gps|--con-gps] [--covarianza] [--carpeta DIR] "
+                   "[--topes S,F,I] [--solo-nuestro]\n");
       return 64;
     }
   }
   std::filesystem::create_directories(carpeta);
-  std::printf("%-8s %-4s %-6s %5s %10s %10s %10s %12s %s\n", "photos", "nav", "solver", "iter", "s/iter", "total s",
-              "peak MiB", "cov s", "objective");
+  std::printf("caps %d,%d,%d (255 = auto)\n", topes[0], topes[1], topes[2]);
+  std::printf("%-8s %-4s %-6s %5s %10s %10s %10s %12s %10s %s\n", "photos", "nav", "solver", "iter", "s/iter",
+              "optimum s", "peak MiB", "precis. s", "call s", "objective");
   for (int n : tamanos)
     for (int g = 0; g < 2; ++g) {
       const bool gps = g == 1;
       if ((gps && !con_gps) || (!gps && !sin_gps)) continue;
       const std::string d = bloque(carpeta, n, gps);
-      auto [m, mem] = en_proceso([&] { return corre_ceres(d, covarianza); });
-      std::printf("%-8d %-4s %-6s %5d %10.3f %10.2f %10.1f %12.2f %.10g%s\n", n, gps ? "yes" : "no", "Ceres",
-                  m.iteraciones, m.por_iteracion, m.total, mem, m.covarianza, m.objetivo,
-                  m.estado == 0 ? "" : m.estado > 0 ? "  (not converged)" : "  (failed)");
-      // Our engine: the joint adjustment is not part of this build yet (the run ends
-      // with result 13 after its input and datum phases), so there is nothing to time.
-      std::printf("%-8d %-4s %-6s %s\n", n, gps ? "yes" : "no", "ours", "joint adjustment not available in this build");
+      if (!solo_nuestro) {
+        auto [m, mem] = en_proceso([&] { return corre_ceres(d, covarianza); });
+        std::printf("%-8d %-4s %-6s %5d %10.3f %10.2f %10.1f %12.2f %10s %.10g%s\n", n, gps ? "yes" : "no", "Ceres",
+                    m.iteraciones, m.por_iteracion, m.total, mem, m.covarianza, "-", m.objetivo,
+                    m.estado == 0 ? "" : m.estado > 0 ? "  (not converged)" : "  (failed)");
+      }
+      auto [m, mem] = en_proceso([&] { return corre_nuestro(d, topes); });
+      std::printf("%-8d %-4s %-6s %5d %10.3f %10.2f %10.1f %12.2f %10.2f %.10g%s\n", n, gps ? "yes" : "no", "ours",
+                  m.iteraciones, m.por_iteracion, m.total, m.memoria, m.covarianza, m.llamada, m.objetivo,
+                  m.estado == 0 ? "" : "  (failed)");
+      (void)mem;
       std::fflush(stdout);
     }
   return 0;
