@@ -218,6 +218,12 @@ void observa(blockadj::EstadoAjuste& e, int fase) {
   r.iteraciones = a.conj.it.total;
   r.variante_simple = a.conj.variante_simple;
   if (a.r_foto != nullptr) r.r_foto.assign(a.r_foto, a.r_foto + 2 * size_t{a.no});
+  if (a.w_foto != nullptr) r.w_foto.assign(a.w_foto, a.w_foto + 2 * size_t{a.no});
+  r.obs.clear();
+  for (uint32_t k = 0; k < a.no; ++k) {
+    const auto& t = e.modelo.datum.observaciones[k];
+    r.obs.push_back({x.fotos[t.centro], x.puntos[t.punto]});
+  }
   std::memcpy(r.desviaciones, a.desviaciones, sizeof r.desviaciones);
 }
 

@@ -64,6 +64,8 @@ struct ResultadoMotor {
   int64_t observaciones = 0, incognitas = 0;
   uint32_t iteraciones = 0, variante_simple = 0, estadisticas = 0;
   std::vector<float> r_foto;  // redundancy terms sqrt(r), 2 per image observation
+  std::vector<float> w_foto;  // final weights, 2 per image observation
+  std::vector<std::array<int, 2>> obs;  // reference photograph and point of each image observation
   float desviaciones[7] = {};
   // Seconds from the start of the call to the end of each phase (0 for a phase not reached).
   double fin_fase[14] = {};
