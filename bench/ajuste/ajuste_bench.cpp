@@ -14,11 +14,15 @@
 // Ceres with --covarianza the time of the covariance of every photograph and
 // point. Our caps (--topes, 0xFF = auto) default to "auto".
 //
-// Our time to the optimum runs from the start of the set-up (after the files
+// Our time per iteration is that of the loop (from its first step's progress
+// text to the precisions'), the solver's structure printed apart; Ceres' is
+// its minimiser's up to the iteration counted. Our time to the optimum runs from the start of the set-up (after the files
 // are read and the datum fixed) to the end of the iterations: the set-up, the
-// split adjustment and the joint adjustment; Ceres' is its Solve() (its
-// preprocessing and minimiser, not the building of the problem). The whole
-// call (reading the files, every phase to the result set) is printed too.
+// split adjustment and the joint adjustment. Ceres' runs from the start of its
+// Solve() (preprocessing, not the building of the problem) to the first
+// iteration within 1e-9 of its final objective; its iterations are counted to
+// there. The "call" column is our whole call (reading the files, every phase
+// to the result set) and Ceres' whole Solve().
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +48,7 @@ struct Medida {
   int iteraciones = 0;
   double por_iteracion = 0, total = 0, covarianza = -1, objetivo = 0;
   double llamada = 0;  // ours: the whole call
+  double estructura = 0;  // ours: the solver's structure, before the first iteration
   double memoria = 0;  // ours: peak resident MiB when the run returned (before the evaluation by Ceres)
   int estado = 0;
 };
@@ -85,9 +90,19 @@ Medida corre_ceres(const std::string& carpeta, bool covarianza) {
   o.max_iteraciones = 50;
   ModeloCeres modelo(b, o);
   ceres::Solver::Summary s = modelo.resuelve();
-  m.iteraciones = static_cast<int>(s.iterations.size()) - 1;
-  m.total = s.total_time_in_seconds;
-  m.por_iteracion = m.iteraciones > 0 ? s.minimizer_time_in_seconds / m.iteraciones : 0;
+  // Ceres' tolerances are tight (tests/ajuste_ref/modelo_ceres.cpp): its
+  // time to the optimum ends at the first iteration whose objective is within
+  // 1e-9 of the final one; the iterations after it only polish digits.
+  int hasta = static_cast<int>(s.iterations.size()) - 1;
+  for (int i = 0; i < static_cast<int>(s.iterations.size()); ++i)
+    if (s.iterations[size_t(i)].cost <= s.final_cost * (1 + 1e-9)) {
+      hasta = i;
+      break;
+    }
+  m.iteraciones = hasta;
+  m.total = s.preprocessor_time_in_seconds + s.iterations[size_t(hasta)].cumulative_time_in_seconds;
+  m.por_iteracion = hasta > 0 ? s.iterations[size_t(hasta)].cumulative_time_in_seconds / hasta : 0;
+  m.llamada = s.total_time_in_seconds;
   m.objetivo = 2 * s.final_cost;
   m.estado = s.termination_type == ceres::CONVERGENCE ? 0 : 1;
   if (covarianza) {
@@ -126,12 +141,18 @@ Medida corre_nuestro(const std::string& carpeta, const uint8_t topes[3]) {
     m.estado = -1;
     return m;
   }
-  double inicio_precisiones = r.fin_fase[8];
-  for (const auto& [t, texto] : r.progreso)
+  // The loop starts with the text of its first step (after the solver's
+  // structure is prepared) and ends with that of the precisions.
+  double inicio_precisiones = r.fin_fase[8], inicio_bucle = r.fin_fase[7];
+  bool visto_paso = false;
+  for (const auto& [t, texto] : r.progreso) {
     if (texto.find("precisi") != std::string::npos) inicio_precisiones = t;
+    if (!visto_paso && t >= r.fin_fase[7] && texto.find("Step 0") != std::string::npos) inicio_bucle = t, visto_paso = true;
+  }
   m.iteraciones = static_cast<int>(r.iteraciones);
   m.total = inicio_precisiones - r.fin_fase[5];
-  m.por_iteracion = m.iteraciones > 0 ? (inicio_precisiones - r.fin_fase[7]) / m.iteraciones : 0;
+  m.por_iteracion = m.iteraciones > 0 ? (inicio_precisiones - inicio_bucle) / m.iteraciones : 0;
+  m.estructura = inicio_bucle - r.fin_fase[7];
   m.covarianza = r.fin_fase[9] - inicio_precisiones;
   m.llamada = r.fin_fase[13] > 0 ? r.fin_fase[13] : r.fin_fase[9];
   // The same optimum: Ceres' objective at our solution.
@@ -145,6 +166,7 @@ Medida corre_nuestro(const std::string& carpeta, const uint8_t topes[3]) {
 template <typename F>
 std::pair<Medida, double> en_proceso(F f) {
   int tubo[2];
+  std::fflush(stdout);
   if (pipe(tubo) != 0) std::exit(1);
   pid_t h = fork();
   if (h == 0) {
@@ -213,14 +235,14 @@ int main(int argc, char** argv) {
       const std::string d = bloque(carpeta, n, gps);
       if (!solo_nuestro) {
         auto [m, mem] = en_proceso([&] { return corre_ceres(d, covarianza); });
-        std::printf("%-8d %-4s %-6s %5d %10.3f %10.2f %10.1f %12.2f %10s %.10g%s\n", n, gps ? "yes" : "no", "Ceres",
-                    m.iteraciones, m.por_iteracion, m.total, mem, m.covarianza, "-", m.objetivo,
+        std::printf("%-8d %-4s %-6s %5d %10.3f %10.2f %10.1f %12.2f %10.2f %.10g%s\n", n, gps ? "yes" : "no", "Ceres",
+                    m.iteraciones, m.por_iteracion, m.total, mem, m.covarianza, m.llamada, m.objetivo,
                     m.estado == 0 ? "" : m.estado > 0 ? "  (not converged)" : "  (failed)");
       }
       auto [m, mem] = en_proceso([&] { return corre_nuestro(d, topes); });
-      std::printf("%-8d %-4s %-6s %5d %10.3f %10.2f %10.1f %12.2f %10.2f %.10g%s\n", n, gps ? "yes" : "no", "ours",
-                  m.iteraciones, m.por_iteracion, m.total, m.memoria, m.covarianza, m.llamada, m.objetivo,
-                  m.estado == 0 ? "" : "  (failed)");
+      std::printf("%-8d %-4s %-6s %5d %10.3f %10.2f %10.1f %12.2f %10.2f %.10g%s  (structure %.2f s)\n", n,
+                  gps ? "yes" : "no", "ours", m.iteraciones, m.por_iteracion, m.total, m.memoria, m.covarianza,
+                  m.llamada, m.objetivo, m.estado == 0 ? "" : "  (failed)", m.estructura);
       (void)mem;
       std::fflush(stdout);
     }

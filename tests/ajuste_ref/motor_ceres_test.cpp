@@ -94,6 +94,9 @@ void prepara(Referencia& r, const Caso& c, bool campo_fijo) {
     r.punto_libre.push_back(libre);
     if (libre) r.pares.push_back({{ModeloCeres::kPunto, p}, {ModeloCeres::kPunto, p}});
   }
+  for (const Observacion& ob : r.b.obs)
+    if (r.punto_libre[size_t(ob.punto)])
+      for (auto a : {ModeloCeres::kCentro, ModeloCeres::kGiro}) r.pares.push_back({{a, ob.foto}, {ModeloCeres::kPunto, ob.punto}});
   for (int s = 0; s < int(r.b.conjuntos.size()); ++s) {
     const Conjunto& q = r.b.conjuntos[s];
     if (q.tipo_gps >= 1) r.pares.push_back({{ModeloCeres::kDesplazamiento, s}, {ModeloCeres::kDesplazamiento, s}});
@@ -197,6 +200,20 @@ Desviacion diferencia_cofactores(const Referencia& r, const ResultadoMotor& n) {
     if (!r.punto_libre[p]) continue;
     auto C = m.bloque_covarianza({ModeloCeres::kPunto, p}, {ModeloCeres::kPunto, p});
     compara(C, n.cof_puntos[size_t(p)].data(), 3, 3, diag(C, 3), diag(C, 3), "point " + r.b.puntos[p].nombre);
+  }
+  // Photograph-point blocks, one per image observation.
+  EXPECT_EQ(n.cof_foto_punto.size(), n.obs.size());
+  for (size_t o = 0; o < n.obs.size() && o < n.cof_foto_punto.size(); ++o) {
+    const int i = n.obs[o][0], p = n.obs[o][1];
+    if (i < 0 || p < 0 || !r.punto_libre[size_t(p)]) continue;
+    auto Cp = m.bloque_covarianza({ModeloCeres::kPunto, p}, {ModeloCeres::kPunto, p});
+    const std::string f = "photograph " + r.b.fotos[size_t(i)].nombre + ", point " + r.b.puntos[size_t(p)].nombre;
+    const ModeloCeres::Clase cl[2] = {ModeloCeres::kCentro, ModeloCeres::kGiro};
+    for (int a = 0; a < 2; ++a) {
+      auto C = m.bloque_covarianza({cl[a], i}, {ModeloCeres::kPunto, p});
+      auto Cf = m.bloque_covarianza({cl[a], i}, {cl[a], i});
+      compara(C, n.cof_foto_punto[o].data() + 9 * a, 3, 3, diag(Cf, 3), diag(Cp, 3), f + (a ? " rotation" : " centre"));
+    }
   }
   for (int s = 0; s < int(r.b.conjuntos.size()); ++s) {
     const Conjunto& q = r.b.conjuntos[s];

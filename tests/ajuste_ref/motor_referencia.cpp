@@ -173,6 +173,9 @@ void lee_cofactores(const blockadj::EstadoAjuste& e, const Indices& x) {
     }
   }
   if (a.k > 0) r.cof_autocal.assign(j.s.orla_autocal, j.s.orla_autocal + size_t{a.k} * a.k);
+  r.cof_foto_punto.assign(a.no, {});
+  if (j.P != nullptr)
+    for (uint32_t o = 0; o < a.no; ++o) std::memcpy(r.cof_foto_punto[o].data(), j.P + 18 * size_t{o}, 18 * sizeof(double));
 }
 
 void lee_paso(const blockadj::EstadoAjuste& e, const Indices& x) {

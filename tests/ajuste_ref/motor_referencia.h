@@ -54,6 +54,7 @@ struct ResultadoMotor {
   // Cofactor blocks (inverse of the weighted normal matrix, photo units).
   std::vector<std::array<double, 36>> cof_fotos;  // X0 Y0 Z0 then the rotation increment
   std::vector<std::array<double, 9>> cof_puntos;
+  std::vector<std::array<double, 18>> cof_foto_punto;  // per image observation (obs below): 6 x 3
   std::vector<std::array<double, 3>> var_desplazamiento, var_deriva_gps;  // per set: variances
   std::vector<std::vector<double>> cof_ins;  // per set: mounting (and INS drift) block, 3T x 3T
   std::vector<double> cof_autocal;           // k x k
