@@ -128,8 +128,11 @@ struct Lectura {
     auto it = t.claves.find(k);
     return it == t.claves.end() ? nullptr : &it->second;
   }
+  // A rule between keys may name a key the job does not give: then it has no value to quote.
   void falla(const char* k, const std::string& acepta) {
-    if (error.empty()) error = t.ruta + ": " + k + " = " + *valor(k) + ": " + acepta;
+    if (!error.empty()) return;
+    const std::string* v = valor(k);
+    error = t.ruta + ": " + k + (v != nullptr ? " = " + *v : std::string(" (not given)")) + ": " + acepta;
   }
   std::u16string ruta(const char* k) const {
     const std::string* v = valor(k);
@@ -359,6 +362,33 @@ void lista_ficheros_resultado(const Contexto& ctx, const OpcionesSalida& o, cons
   std::fflush(ctx.salida);
 }
 
+// The adjustment's figures after the run's message: sigma0 (photo units and
+// over the a-priori photo sigma), redundancy, iterations; nothing when the
+// run ended before its set-up.
+void resumen_ajuste(const Contexto& ctx, const OpcionesSalida& o) {
+  ResumenAjuste r{};
+  if (resumen_ultima_ejecucion(&r) == 0) return;
+  char16_t unidad16[7] = {};
+  std::memcpy(unidad16, o.unidad_foto, sizeof o.unidad_foto);
+  const std::string unidad = utf8_de_utf16(unidad16);
+  if (!r.estadisticas) {
+    if (r.modo == 2)
+      std::fprintf(ctx.salida, "Adjustment: none (run mode 2), so no statistics\n");
+    else
+      std::fprintf(ctx.salida, "Adjustment: ended after %u iterations, before its statistics\n", r.iteraciones);
+  } else {
+    // Run mode 4 solves once and keeps the values it started from.
+    const std::string iteraciones = r.modo == 4 ? "one solution, not applied"
+                                    : std::to_string(r.iteraciones) + (r.iteraciones == 1 ? " iteration" : " iterations");
+    std::fprintf(ctx.salida, "Adjustment: sigma0 %.4g %s (%.3f of the a-priori photo sigma), redundancy %lld "
+                             "(%u observations - %u unknowns), %s%s\n",
+                 r.sigma0, unidad.c_str(), r.sigma_foto > 0 ? r.sigma0 / r.sigma_foto : 0.0,
+                 static_cast<long long>(r.redundancia), r.observaciones, r.incognitas, iteraciones.c_str(),
+                 r.al_maximo ? ", stopped at the iteration maximum" : "");
+  }
+  std::fflush(ctx.salida);
+}
+
 int ejecuta_adjust(const Contexto& ctx, int argc, char** argv) {
   Argumentos args;
   std::string error;
@@ -511,6 +541,7 @@ int ejecuta_adjust(const Contexto& ctx, int argc, char** argv) {
       if (estado == kSalidaBien) estado = kSalidaEscritura;
     }
   }
+  resumen_ajuste(ctx, salida);
   lista_ficheros_resultado(ctx, salida, base_antes, antes);
   if (conjunto.lista != kListaNinguna) free_plist(conjunto.lista);
   return estado;
@@ -544,7 +575,8 @@ const Comando kComandoAdjust = {
     "  pares (vexo_rel, vexo_abs, vexo_abs2, patb_mod, patb_f), imaster_ficheros (ext, pairlist, rel, imc),\n"
     "  clase_pares, orden_pares, minimo_puntos_par, rutas_relativas\n"
     "Progress texts go to standard error, the final message to standard output; after the run's\n"
-    "message, where each result file went and its outcome is listed.\n"
+    "message, the adjustment's sigma0 (photo units, and over the a-priori photo sigma), redundancy and\n"
+    "iterations, then where each result file went and its outcome.\n"
     "Ctrl-C aborts the adjustment at its next check (a second Ctrl-C ends at once).\n",
     ejecuta_adjust,
 };

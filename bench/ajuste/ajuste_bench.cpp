@@ -3,12 +3,26 @@
 // values (the approximate-values file), both single-threaded: one process per
 // run, so that each peak memory is its own.
 //
-//   ajuste_bench [--fotos 1000,4000,...] [--sin-gps|--con-gps|--ambos] [--covarianza] [--carpeta DIR]
+//   ajuste_bench [--fotos 1000,4000,...] [--sin-gps|--con-gps] [--covarianza] [--carpeta DIR]
+//                [--topes S,F,I] [--solo-nuestro]
 //
 // Blocks are simulated once by tools/genera_bloque.py into DIR (default
 // ./bloques_bench) and reused. Prints per run: iterations, time per iteration,
-// total time, peak resident memory, and with --covarianza the time of the
-// covariance of every photograph and point.
+// time to the optimum, peak resident memory and the objective there (for our
+// run, Ceres' objective evaluated at our solution); for our run the time of
+// the full precisions of every photograph and point (always computed), for
+// Ceres with --covarianza the time of the covariance of every photograph and
+// point. Our caps (--topes, 0xFF = auto) default to "auto".
+//
+// Our time per iteration is that of the loop (from its first step's progress
+// text to the precisions'), the solver's structure printed apart; Ceres' is
+// its minimiser's up to the iteration counted. Our time to the optimum runs from the start of the set-up (after the files
+// are read and the datum fixed) to the end of the iterations: the set-up, the
+// split adjustment and the joint adjustment. Ceres' runs from the start of its
+// Solve() (preprocessing, not the building of the problem) to the first
+// iteration within 1e-9 of its final objective; its iterations are counted to
+// there. The "call" column is our whole call (reading the files, every phase
+// to the result set) and Ceres' whole Solve().
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,8 +35,10 @@
 #include <string>
 #include <vector>
 
+#include "blockadj.h"
 #include "bloque_referencia.h"
 #include "modelo_ceres.h"
+#include "motor_referencia.h"
 
 namespace {
 
@@ -31,6 +47,9 @@ using namespace ajuste_ref;
 struct Medida {
   int iteraciones = 0;
   double por_iteracion = 0, total = 0, covarianza = -1, objetivo = 0;
+  double llamada = 0;  // ours: the whole call
+  double estructura = 0;  // ours: the solver's structure, before the first iteration
+  double memoria = 0;  // ours: peak resident MiB when the run returned (before the evaluation by Ceres)
   int estado = 0;
 };
 
@@ -71,9 +90,19 @@ Medida corre_ceres(const std::string& carpeta, bool covarianza) {
   o.max_iteraciones = 50;
   ModeloCeres modelo(b, o);
   ceres::Solver::Summary s = modelo.resuelve();
-  m.iteraciones = static_cast<int>(s.iterations.size()) - 1;
-  m.total = s.total_time_in_seconds;
-  m.por_iteracion = m.iteraciones > 0 ? s.minimizer_time_in_seconds / m.iteraciones : 0;
+  // Ceres' tolerances are tight (tests/ajuste_ref/modelo_ceres.cpp): its
+  // time to the optimum ends at the first iteration whose objective is within
+  // 1e-9 of the final one; the iterations after it only polish digits.
+  int hasta = static_cast<int>(s.iterations.size()) - 1;
+  for (int i = 0; i < static_cast<int>(s.iterations.size()); ++i)
+    if (s.iterations[size_t(i)].cost <= s.final_cost * (1 + 1e-9)) {
+      hasta = i;
+      break;
+    }
+  m.iteraciones = hasta;
+  m.total = s.preprocessor_time_in_seconds + s.iterations[size_t(hasta)].cumulative_time_in_seconds;
+  m.por_iteracion = hasta > 0 ? s.iterations[size_t(hasta)].cumulative_time_in_seconds / hasta : 0;
+  m.llamada = s.total_time_in_seconds;
   m.objetivo = 2 * s.final_cost;
   m.estado = s.termination_type == ceres::CONVERGENCE ? 0 : 1;
   if (covarianza) {
@@ -92,10 +121,52 @@ Medida corre_ceres(const std::string& carpeta, bool covarianza) {
   return m;
 }
 
+double pico_mib() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss / 1024.0;
+}
+
+Medida corre_nuestro(const std::string& carpeta, const uint8_t topes[3]) {
+  Medida m;
+  Bloque b = lee_bloque(carpeta);
+  OpcionesMotor o;
+  std::memcpy(o.topes, topes, 3);
+  o.cofactores = false;
+  o.ventana = true;  // times the precision stage's start
+  ResultadoMotor r = ejecuta_motor(carpeta, b, o);
+  m.memoria = pico_mib();
+  if (r.estado != kAjusteBien) {
+    std::fprintf(stderr, "our run ended with %d: %s\n", r.estado, r.mensaje.c_str());
+    m.estado = -1;
+    return m;
+  }
+  // The loop starts with the text of its first step (after the solver's
+  // structure is prepared) and ends with that of the precisions.
+  double inicio_precisiones = r.fin_fase[8], inicio_bucle = r.fin_fase[7];
+  bool visto_paso = false;
+  for (const auto& [t, texto] : r.progreso) {
+    if (texto.find("precisi") != std::string::npos) inicio_precisiones = t;
+    if (!visto_paso && t >= r.fin_fase[7] && texto.find("Step 0") != std::string::npos) inicio_bucle = t, visto_paso = true;
+  }
+  m.iteraciones = static_cast<int>(r.iteraciones);
+  m.total = inicio_precisiones - r.fin_fase[5];
+  m.por_iteracion = m.iteraciones > 0 ? (inicio_precisiones - inicio_bucle) / m.iteraciones : 0;
+  m.estructura = inicio_bucle - r.fin_fase[7];
+  m.covarianza = r.fin_fase[9] - inicio_precisiones;
+  m.llamada = r.fin_fase[13] > 0 ? r.fin_fase[13] : r.fin_fase[9];
+  // The same optimum: Ceres' objective at our solution.
+  ModeloCeres modelo(b, OpcionesReferencia{});
+  pon_valores(modelo, r.valores);
+  m.objetivo = modelo.objetivo();
+  return m;
+}
+
 // Runs f in a child process; returns its result and its peak resident memory (MiB).
 template <typename F>
 std::pair<Medida, double> en_proceso(F f) {
   int tubo[2];
+  std::fflush(stdout);
   if (pipe(tubo) != 0) std::exit(1);
   pid_t h = fork();
   if (h == 0) {
@@ -130,7 +201,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<int> tamanos = {1000, 4000, 10000, 40000};
-  bool con_gps = true, sin_gps = true, covarianza = false;
+  bool con_gps = true, sin_gps = true, covarianza = false, solo_nuestro = false;
+  uint8_t topes[3] = {0xFF, 0xFF, 0xFF};
   std::string carpeta = "bloques_bench";
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -141,26 +213,37 @@ int main(int argc, char** argv) {
     else if (a == "--con-gps") sin_gps = false;
     else if (a == "--covarianza") covarianza = true;
     else if (a == "--carpeta" && i + 1 < argc) carpeta = argv[++i];
-    else {
-      std::fprintf(stderr, "usage: ajuste_bench [--fotos N,M,...] [--sin-gps|--con-gps] [--covarianza] [--carpeta DIR]\n");
+    else if (a == "--solo-nuestro") solo_nuestro = true;
+    else if (a == "--topes" && i + 1 < argc) {
+      int k = 0;
+      for (char* t = std::strtok(argv[++i], ","); t && k < 3; t = std::strtok(nullptr, ",")) topes[k++] = uint8_t(std::atoi(t));
+    } else {
+      std::fprintf(stderr,
+                   "usage: ajuste_bench [--fotos N,M,...] [--sin-gps|--con-gps] [--covarianza] [--carpeta DIR] "
+                   "[--topes S,F,I] [--solo-nuestro]\n");
       return 64;
     }
   }
   std::filesystem::create_directories(carpeta);
-  std::printf("%-8s %-4s %-6s %5s %10s %10s %10s %12s %s\n", "photos", "nav", "solver", "iter", "s/iter", "total s",
-              "peak MiB", "cov s", "objective");
+  std::printf("caps %d,%d,%d (255 = auto)\n", topes[0], topes[1], topes[2]);
+  std::printf("%-8s %-4s %-6s %5s %10s %10s %10s %12s %10s %s\n", "photos", "nav", "solver", "iter", "s/iter",
+              "optimum s", "peak MiB", "precis. s", "call s", "objective");
   for (int n : tamanos)
     for (int g = 0; g < 2; ++g) {
       const bool gps = g == 1;
       if ((gps && !con_gps) || (!gps && !sin_gps)) continue;
       const std::string d = bloque(carpeta, n, gps);
-      auto [m, mem] = en_proceso([&] { return corre_ceres(d, covarianza); });
-      std::printf("%-8d %-4s %-6s %5d %10.3f %10.2f %10.1f %12.2f %.10g%s\n", n, gps ? "yes" : "no", "Ceres",
-                  m.iteraciones, m.por_iteracion, m.total, mem, m.covarianza, m.objetivo,
-                  m.estado == 0 ? "" : m.estado > 0 ? "  (not converged)" : "  (failed)");
-      // Our engine: the joint adjustment is not part of this build yet (the run ends
-      // with result 13 after its input and datum phases), so there is nothing to time.
-      std::printf("%-8d %-4s %-6s %s\n", n, gps ? "yes" : "no", "ours", "joint adjustment not available in this build");
+      if (!solo_nuestro) {
+        auto [m, mem] = en_proceso([&] { return corre_ceres(d, covarianza); });
+        std::printf("%-8d %-4s %-6s %5d %10.3f %10.2f %10.1f %12.2f %10.2f %.10g%s\n", n, gps ? "yes" : "no", "Ceres",
+                    m.iteraciones, m.por_iteracion, m.total, mem, m.covarianza, m.llamada, m.objetivo,
+                    m.estado == 0 ? "" : m.estado > 0 ? "  (not converged)" : "  (failed)");
+      }
+      auto [m, mem] = en_proceso([&] { return corre_nuestro(d, topes); });
+      std::printf("%-8d %-4s %-6s %5d %10.3f %10.2f %10.1f %12.2f %10.2f %.10g%s  (structure %.2f s)\n", n,
+                  gps ? "yes" : "no", "ours", m.iteraciones, m.por_iteracion, m.total, m.memoria, m.covarianza,
+                  m.llamada, m.objetivo, m.estado == 0 ? "" : "  (failed)", m.estructura);
+      (void)mem;
       std::fflush(stdout);
     }
   return 0;

@@ -182,3 +182,21 @@ BV_EXPORT int32_t mainabsoluta(
 // reached its result-file stage (the files were written or tried), else 0.
 // Valid until the next run starts.
 BV_EXPORT int32_t ficheros_ultima_ejecucion(RegistroEjecucion* registro, char16_t* base, uint32_t capacidad);
+
+// The figures of the last run's adjustment that the host prints at its end.
+struct ResumenAjuste {
+  uint32_t preparado;      // 1: the run reached the adjustment set-up (the counts below exist)
+  uint32_t estadisticas;   // 1: the final statistics exist (none in run mode 2 or after an early end)
+  uint32_t iteraciones;    // solutions of the joint adjustment
+  uint32_t al_maximo;      // 1: the iterations stopped at their maximum
+  uint32_t observaciones;  // observation components
+  uint32_t incognitas;     // unknowns
+  int64_t redundancia;     // observations - unknowns (signed)
+  float sigma0;            // a-posteriori sigma0, photo units
+  float sigma_foto;        // a-priori photo sigma, photo units
+  int32_t modo;            // the run mode
+  uint32_t reservado;
+};
+static_assert(sizeof(ResumenAjuste) == 48);
+// Fills `r` from the last run (valid until the next run starts); returns r->preparado.
+BV_EXPORT int32_t resumen_ultima_ejecucion(ResumenAjuste* r);

@@ -84,3 +84,21 @@ BV_EXPORT int32_t ficheros_ultima_ejecucion(RegistroEjecucion* registro, char16_
   }
   return e.etapa_resultados != 0 ? 1 : 0;
 }
+
+BV_EXPORT int32_t resumen_ultima_ejecucion(ResumenAjuste* r) {
+  if (r == nullptr) return 0;
+  const blockadj::EstadoAjuste& e = blockadj::estado_modulo();
+  const blockadj::DatosAjuste& a = e.ajuste;
+  *r = ResumenAjuste{};
+  r->preparado = a.nObservaciones != 0 || a.nIncognitas != 0 ? 1u : 0u;
+  r->estadisticas = a.estadisticas;
+  r->iteraciones = a.conj.it.total;
+  r->al_maximo = e.registro.palabras[1] != 0 ? 1u : 0u;
+  r->observaciones = a.nObservaciones;
+  r->incognitas = a.nIncognitas;
+  r->redundancia = int64_t{a.nObservaciones} - int64_t{a.nIncognitas};
+  r->sigma0 = a.sigma0;
+  r->sigma_foto = a.sigmaFoto;
+  r->modo = e.argumentos.modo;
+  return static_cast<int32_t>(r->preparado);
+}

@@ -307,6 +307,7 @@ Bloque lee_bloque(const std::string& carpeta) {
         b.verdad.rejilla_autocal.push_back({l.numero(v[0]), l.numero(v[1]), l.numero(v[2]), l.numero(v[3])});
       } else if (seccion == 3 && v.size() == 4) {
         b.verdad.groseros.push_back({v[0], v[1]});
+        b.verdad.error_grosero.push_back({l.numero(v[2]), l.numero(v[3])});
       } else {
         l.falla("unexpected truth line");
       }

@@ -73,6 +73,7 @@ struct Verdad {
   double radio_autocal = 0;
   std::vector<std::array<double, 4>> rejilla_autocal;  // x y dx dy
   std::vector<std::pair<std::string, std::string>> groseros;  // photograph, point
+  std::vector<std::array<double, 2>> error_grosero;  // the error added to each (measurement units)
 };
 
 struct Trabajo {  // the job keys the reference reads

@@ -169,22 +169,29 @@ struct GiroSensor {
 
 // ---- Residuals ----
 struct Fotocoordenada {
-  double x, y, c;
+  double x, y, c, peso;
   template <typename T>
   bool operator()(const T* X0, const T* R, const T* X, T* r) const {
     T d[3] = {X[0] - X0[0], X[1] - X0[1], X[2] - X0[2]};
     T u = R[0] * d[0] + R[1] * d[1] + R[2] * d[2];
     T v = R[3] * d[0] + R[4] * d[1] + R[5] * d[2];
     T w = R[6] * d[0] + R[7] * d[1] + R[8] * d[2];
-    r[0] = T(x) + T(c) * u / w;
-    r[1] = T(y) + T(c) * v / w;
+    r[0] = T(peso) * (T(x) + T(c) * u / w);
+    r[1] = T(peso) * (T(y) + T(c) * v / w);
     return true;
   }
 };
 
+// The value of a number without its derivatives.
+inline double valor(double x) { return x; }
+template <int N>
+double valor(const ceres::Jet<double, N>& x) { return x.a; }
+
 struct FotocoordenadaAutocal {
   double x, y, c, s;  // s = 1 / normalising radius
+  double peso;
   const EspecAutocal* e;
+  bool campo_fijo;  // the correction's dependence on the computed coordinates is not differentiated
   template <typename T>
   bool operator()(T const* const* p, T* r) const {
     const T *X0 = p[0], *R = p[1], *X = p[2], *a = p[3];
@@ -193,9 +200,10 @@ struct FotocoordenadaAutocal {
     T v = R[3] * d[0] + R[4] * d[1] + R[5] * d[2];
     T w = R[6] * d[0] + R[7] * d[1] + R[8] * d[2];
     T xc = -T(c) * u / w, yc = -T(c) * v / w, k[2];
-    correccion_t(*e, a, xc * T(s), yc * T(s), k);
-    r[0] = T(x) - xc - k[0];
-    r[1] = T(y) - yc - k[1];
+    if (campo_fijo) correccion_t(*e, a, T(valor(xc) * s), T(valor(yc) * s), k);
+    else correccion_t(*e, a, xc * T(s), yc * T(s), k);
+    r[0] = T(peso) * (T(x) - xc - k[0]);
+    r[1] = T(peso) * (T(y) - yc - k[1]);
     return true;
   }
 };
@@ -352,15 +360,32 @@ ModeloCeres::ModeloCeres(const Bloque& b, const OpcionesReferencia& o) : b_(b), 
     P.AddParameterBlock(autocal.data(), static_cast<int>(autocal.size()));
     n_inc_ += static_cast<int>(autocal.size());
   }
+  // Fixed control that makes the datum with room to spare (9 known coordinates
+  // or more) counts twice in the rows of its images: weight 2 on the rows of
+  // every point whose control has a planimetric component.
+  int conocidas = 0;
+  for (const Punto& q : b.puntos)
+    if (q.apoyo >= 0)
+      for (int k = 0; k < 3; ++k) conocidas += b.apoyo[static_cast<size_t>(q.apoyo)].control[k] ? 1 : 0;
+  for (const Conjunto& c : b.conjuntos)
+    if (c.tipo_gps == 0)
+      for (const ObservacionNav& on : c.obs) conocidas += on.hay_gps ? 3 : 0;
+  refuerzo_ = !t.apoyo_ponderado && conocidas >= 9;
+  auto peso_imagen = [&](size_t p) {
+    if (!refuerzo_ || b.puntos[p].apoyo < 0) return 1.0;
+    const Apoyo& a = b.apoyo[static_cast<size_t>(b.puntos[p].apoyo)];
+    return a.control[0] || a.control[1] ? 2.0 : 1.0;
+  };
   for (const Observacion& ob : b.obs) {
     const size_t f = static_cast<size_t>(ob.foto), p = static_cast<size_t>(ob.punto);
     if (autocal.empty()) {
       P.AddResidualBlock(new ceres::AutoDiffCostFunction<Fotocoordenada, 2, 3, 9, 3>(
-                             new Fotocoordenada{ob.x, ob.y, b.fotos[f].c}),
+                             new Fotocoordenada{ob.x, ob.y, b.fotos[f].c, peso_imagen(p)}),
                          nullptr, centros[f].data(), giros[f].data(), puntos[p].data());
     } else {
       auto* fn = new ceres::DynamicAutoDiffCostFunction<FotocoordenadaAutocal, 4>(
-          new FotocoordenadaAutocal{ob.x, ob.y, b.fotos[f].c, 1.0 / espec_.radio, &espec_});
+          new FotocoordenadaAutocal{ob.x, ob.y, b.fotos[f].c, 1.0 / espec_.radio, peso_imagen(p), &espec_,
+                                    o.campo_fijo});
       fn->AddParameterBlock(3), fn->AddParameterBlock(9), fn->AddParameterBlock(3);
       fn->AddParameterBlock(static_cast<int>(autocal.size()));
       fn->SetNumResiduals(2);

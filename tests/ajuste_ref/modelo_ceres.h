@@ -4,6 +4,8 @@
 //
 //   photo coordinates  v = (x, y)_observed - (-c u/w, -c v/w) - d(x/r, y/r),
 //                      (u, v, w) = R (X - X0), d the self-calibration field;
+//                      with fixed control and 9 or more known coordinates, the
+//                      rows of a point with planimetric control weigh 2;
 //   control            v = X_control - X            (weighted control only; fixed
 //                      control holds the point's components constant);
 //   GPS                v = G - (X0 + R^T e + s + t dG)   (s, dG by GPS type);
@@ -48,6 +50,12 @@ double radio_normalizacion(const Bloque& b);
 
 struct OpcionesReferencia {
   EspecAutocal autocal;
+  // The rows our adjustment forms: the self-calibration field enters the
+  // misclosure at the computed coordinates, but its change with them (the
+  // field's gradient, about the distortion over the radius) is left out of
+  // the derivatives. The iteration then stops where those rows are orthogonal
+  // to the residuals, a hair away from the least-squares optimum.
+  bool campo_fijo = false;
   int hilos = 1;
   int max_iteraciones = 100;
   bool schur_disperso = true;  // SPARSE_SCHUR on SuiteSparse; else DENSE_SCHUR
@@ -70,6 +78,7 @@ class ModeloCeres {
   double objetivo();  // sum of (w v)^2 at the current parameters
   int observaciones() const { return n_obs_; }
   int incognitas() const { return n_inc_; }
+  bool refuerzo_apoyo() const { return refuerzo_; }
   double sigma0() { return std::sqrt(objetivo() / (n_obs_ - n_inc_)); }
 
   // Parameters (may be written before resuelve() to start elsewhere).
@@ -103,6 +112,7 @@ class ModeloCeres {
   std::unique_ptr<ceres::Problem> problema_;
   std::unique_ptr<ceres::Covariance> cov_;
   int n_obs_ = 0, n_inc_ = 0;
+  bool refuerzo_ = false;
 };
 
 }  // namespace ajuste_ref
