@@ -368,8 +368,10 @@ void lista_ficheros_resultado(const Contexto& ctx, const OpcionesSalida& o, cons
 void resumen_ajuste(const Contexto& ctx, const OpcionesSalida& o) {
   ResumenAjuste r{};
   if (resumen_ultima_ejecucion(&r) == 0) return;
+  // The run's sigma0 is in the camera's units (those of the principal
+  // distance), whatever unit the measurements were given in.
   char16_t unidad16[7] = {};
-  std::memcpy(unidad16, o.unidad_foto, sizeof o.unidad_foto);
+  std::memcpy(unidad16, o.unidad_medida, sizeof o.unidad_medida);
   const std::string unidad = utf8_de_utf16(unidad16);
   if (!r.estadisticas) {
     if (r.modo == 2)
