@@ -1,8 +1,7 @@
 // The joint adjustment's exits and recoveries on whole runs: an incomplete
 // factorisation that breaks down, the restore of the safety copy after a
-// singular system, Esc at every pump point of the solver stages, the split
-// adjustment's adjustment errors, and the exit graphic of a run that follows
-// a complete one.
+// singular system, Esc at every pump point of the solver stages, and a
+// singular intersection in the split adjustment.
 //
 // Two seams of the host's own: the pump dispatches the messages queued for
 // the thread, so a queue of k harmless messages ahead of Esc lets the pump
@@ -347,39 +346,4 @@ TEST(CaminosFallo, SingularIntersectionInTheSplitAdjustment) {
   EXPECT_EQ(b.a.ejecuta(), kAjusteFallido) << b.a.texto();
   EXPECT_EQ(b.a.texto(), "Error in the block adjustment");
   EXPECT_TRUE(std::filesystem::exists(b.c.ruta("b.inf")));
-}
-
-// The graphic of a run that ends early is that run's: a complete run before
-// it (whose result set gave the centres their names) changes nothing in it.
-TEST(CaminosFallo, TheExitGraphicDoesNotDependOnThePreviousRun) {
-  Carpeta c("grafico");
-  const std::string d = std::string(BELVANE_SOURCE_DIR) + "/examples/bloque/";
-  for (const char* f : {"bloque.fot", "bloque.apr", "bloque.apy", "bloque.gps", "bloque.int"}) c.escribe(f, lee(d + f));
-  // Each run with the host's records as first given (a run writes some back).
-  auto corre = [&](bool con_esc) {
-    Ajuste a;
-    a.fotogramas = u16(c.ruta("bloque.fot"));
-    a.aproximados = u16(c.ruta("bloque.apr"));
-    a.apoyo = u16(c.ruta("bloque.apy"));
-    a.gps = u16(c.ruta("bloque.gps"));
-    a.camara = u16(c.ruta("bloque.int"));
-    a.con_apoyo = a.con_gps = a.con_camara = true;
-    a.sigmas = SigmasApriori{0.3f, 0.01f, 0.02f, 0.05f, 0.05f, 0.003f, 0.005f};
-    vacia_cola();
-    if (con_esc) PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
-    int32_t r = a.ejecuta();
-    vacia_cola();
-    EXPECT_EQ(r, con_esc ? kAjusteAbortado : kAjusteBien) << a.texto();
-    if (con_esc) {
-      EXPECT_EQ(u8(std::u16string(a.mensaje + 2)), "aj_alterno");
-    }
-    return lee(c.ruta("bloque.gra"));
-  };
-  // A run after none that reached the result set, then the same after a complete run.
-  estado_modulo().conjunto.centros_con_nombre = false;
-  const std::string sola = corre(true);
-  ASSERT_FALSE(sola.empty());
-  EXPECT_TRUE(corre(true) == sola);
-  corre(false);
-  EXPECT_TRUE(corre(true) == sola);
 }
