@@ -1,7 +1,8 @@
 // The joint adjustment's exits and recoveries on whole runs: an incomplete
-// factorisation that breaks down, the restore of the safety copy after a
-// singular system, Esc at every pump point of the solver stages, and a
-// singular intersection in the split adjustment.
+// factorisation that breaks down (and allocation failures around it), the
+// restore of the safety copy after a singular system, Esc at every pump point
+// of the solver stages, and a singular resection or intersection in the split
+// adjustment.
 //
 // Two seams of the host's own: the pump dispatches the messages queued for
 // the thread, so a queue of k harmless messages ahead of Esc lets the pump
@@ -123,6 +124,46 @@ TEST(CaminosFallo, ABrokenDownIncompleteFactorisationGivesWayToTheExactOne) {
   EXPECT_LT(mayor, 1e-6);  // metres, on a block of about 1,000 m
   for (size_t q = 0; q < rota.S_pp.size(); ++q)
     ASSERT_NEAR(rota.S_pp[q], exacta.S_pp[q], 1e-9 * (1 + std::fabs(exacta.S_pp[q]))) << q;
+}
+
+namespace {
+uint64_t g_hechas_fase7 = 0;
+void cuenta_fase7(EstadoAjuste&, int fase) {
+  if (fase == 7) g_hechas_fase7 = bvcrt_cuenta_asignaciones();
+}
+}  // namespace
+
+// The same run with each of the first allocations of the joint adjustment
+// failed in turn (the structure, the first factorisation's work arrays, and
+// those of the change of variant): out of memory with message 28, or the
+// normal end; ASan checks that nothing leaks.
+TEST(CaminosFallo, AllocationFailuresAroundTheChangeOfVariant) {
+  Carpeta c("rotura_memoria");
+  Ajuste a;
+  bloque_simulado(a, c, 5, 30);
+  if (HasFatalFailure()) return;
+  topes(a, 6);
+  bvcrt_falla_asignacion(~uint64_t{0} >> 1, 0);  // count without failing
+  {
+    Observador o(cuenta_fase7);
+    ASSERT_EQ(a.ejecuta(), kAjusteBien) << a.texto();
+  }
+  bvcrt_falla_asignacion(0, 0);
+  ASSERT_GT(g_hechas_fase7, 0u);
+  uint32_t memoria = 0;
+  for (uint64_t k = g_hechas_fase7 + 1; k <= g_hechas_fase7 + 40; ++k) {
+    SCOPED_TRACE(k);
+    topes(a, 6);
+    bvcrt_falla_asignacion(k, 0);
+    int32_t r = a.ejecuta();
+    bvcrt_falla_asignacion(0, 0);
+    ASSERT_TRUE(r == kAjusteBien || r == kAjusteSinMemoria) << r << " " << a.texto();
+    if (r == kAjusteSinMemoria) {
+      ++memoria;
+      ASSERT_EQ(a.texto(), "Not enough memory for the adjustment");
+    }
+  }
+  EXPECT_GT(memoria, 20u);
 }
 
 namespace {
@@ -333,17 +374,46 @@ TEST(CaminosFallo, EscAtEveryPumpPointEndsWithItsStage) {
   bv_destruye_ventana(h);
 }
 
-// An adjustment error of the split adjustment: a tie point whose
-// intersection is singular (both photographs at one centre, so its two rays
-// coincide): status 11, message 21 alone (least squares), the reduced report.
-TEST(CaminosFallo, SingularIntersectionInTheSplitAdjustment) {
-  BloqueMinimo b("interseccion");
-  b.a.fotogramas = u16(b.c.escribe(
-      "b.fot", "-c 100\n-f F1\nP1 -10 -10\nP2 10 -10\nP3 10 10\nP4 -10 10\n-f F2\nP1 -10 -10\nP2 10 -10\nP3 10 10\nP4 -10 10\n"));
-  b.a.aproximados = u16(b.c.escribe("b.apr", "-uni gon\n-ccpp\nF1 0 0 1000 0 0 0\nF2 0 0 1000 0 0 0\n"
-                                             "-pp\nP1 -100 -100 0\nP2 100 -100 0\nP3 100 100 0\nP4 -100 100 0\n"));
-  b.a.con_gps = false;
-  EXPECT_EQ(b.a.ejecuta(), kAjusteFallido) << b.a.texto();
-  EXPECT_EQ(b.a.texto(), "Error in the block adjustment");
-  EXPECT_TRUE(std::filesystem::exists(b.c.ruta("b.inf")));
+// Adjustment errors of the split adjustment: a photograph that sees three
+// points on one line (its resection turns about that line), and a tie point
+// whose intersection is singular (both photographs at one centre, so its two
+// rays coincide): status 11, message 21 alone (least squares), the reduced
+// report.
+TEST(CaminosFallo, SingularResectionOrIntersectionInTheSplitAdjustment) {
+  struct {
+    const char* nombre;
+    const char* fot;
+    const char* apr;
+    int32_t resultado;
+  } tabla[] = {
+      {"reseccion",
+       "-c 100\n-f F1\nP1 -10 -10\nP2 10 -10\nP3 10 10\nP4 -10 10\nP5 0 -10\n"
+       "-f F2\nP1 -12 -10\nP2 8 -10\nP3 8 10\nP4 -12 10\n-f F3\nP1 -14 -10\nP2 6 -10\nP5 -4 -10\n",
+       "-uni gon\n-ccpp\nF1 0 0 1000 0 0 0\nF2 20 0 1000 0 0 0\nF3 40 0 1000 0 0 0\n"
+       "-pp\nP1 -100 -100 0\nP2 100 -100 0\nP3 100 100 0\nP4 -100 100 0\nP5 0 -100 0\n",
+       kAjusteFallido},
+      // The same with a fourth point off the line: a regular resection.
+      {"reseccion_regular",
+       "-c 100\n-f F1\nP1 -10 -10\nP2 10 -10\nP3 10 10\nP4 -10 10\nP5 0 -10\n"
+       "-f F2\nP1 -12 -10\nP2 8 -10\nP3 8 10\nP4 -12 10\n-f F3\nP1 -14 -10\nP2 6 -10\nP5 -4 -10\nP3 6 10\n",
+       "-uni gon\n-ccpp\nF1 0 0 1000 0 0 0\nF2 20 0 1000 0 0 0\nF3 40 0 1000 0 0 0\n"
+       "-pp\nP1 -100 -100 0\nP2 100 -100 0\nP3 100 100 0\nP4 -100 100 0\nP5 0 -100 0\n",
+       kAjusteBien},
+      {"interseccion",
+       "-c 100\n-f F1\nP1 -10 -10\nP2 10 -10\nP3 10 10\nP4 -10 10\n-f F2\nP1 -10 -10\nP2 10 -10\nP3 10 10\nP4 -10 10\n",
+       "-uni gon\n-ccpp\nF1 0 0 1000 0 0 0\nF2 0 0 1000 0 0 0\n"
+       "-pp\nP1 -100 -100 0\nP2 100 -100 0\nP3 100 100 0\nP4 -100 100 0\n",
+       kAjusteFallido},
+  };
+  for (const auto& t : tabla) {
+    SCOPED_TRACE(t.nombre);
+    BloqueMinimo b(t.nombre);
+    b.a.fotogramas = u16(b.c.escribe("b.fot", t.fot));
+    b.a.aproximados = u16(b.c.escribe("b.apr", t.apr));
+    b.a.con_gps = false;
+    ASSERT_EQ(b.a.ejecuta(), t.resultado) << b.a.texto();
+    if (t.resultado == kAjusteBien) continue;
+    EXPECT_EQ(b.a.texto(), "Error in the block adjustment");
+    EXPECT_TRUE(std::filesystem::exists(b.c.ruta("b.inf")));
+  }
 }
