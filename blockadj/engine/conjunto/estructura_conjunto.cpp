@@ -181,4 +181,39 @@ Fin prepara_estructura_conjunto(EstadoAjuste& e) {
   return ok ? Fin::kSigue : Fin::kMemoria;
 }
 
+Fin pasa_a_variante_simple(EstadoAjuste& e) {
+  DatosConjunto& j = e.ajuste.conj;
+  SistemaBloques& s = j.s;
+  if (j.variante_simple) return Fin::kSigue;
+  const bool en_sitio = s.multiplicadores == s.bloques_acoplamiento;
+  auto suelta = [&](auto*& p) {
+    if (p == nullptr) return;
+    remove_block_from_delete(e.memoria, p);
+    bv_free(p);
+    p = nullptr;
+  };
+  if (!en_sitio) suelta(s.multiplicadores);
+  s.multiplicadores = nullptr;
+  suelta(s.bloques_acoplamiento);
+  suelta(s.columnas);
+  suelta(s.inicio_fila);
+  j.variante_simple = 1;
+  j.op = operaciones_solver(1);
+  s.inicio_fila = e.modelo.bloque.inicio_niveles;
+  s.inversa_vigente = 0;
+  size_t entradas = entradas_perfil(s);
+  bool ok = pide(e, s.bloques_acoplamiento, 36 * entradas);
+  if (ok && entradas > 0) {
+    if (en_sitio)
+      s.multiplicadores = s.bloques_acoplamiento;
+    else
+      ok = pide(e, s.multiplicadores, 36 * entradas);
+  }
+  if (!ok) return Fin::kMemoria;
+  for (uint32_t i = 0; i < s.n; ++i)
+    for (uint32_t q = j.inicio_vecinos[i]; q < j.inicio_vecinos[i + 1]; ++q)
+      j.bloque_par[q] = entrada_par(s, 1, i, j.vecinos[q]);
+  return Fin::kSigue;
+}
+
 }  // namespace blockadj

@@ -19,4 +19,15 @@ namespace blockadj {
 // Out-of-memory exit only.
 Fin prepara_estructura_conjunto(EstadoAjuste& e);
 
+// From the level-limited to the plain variant for the rest of the run: the
+// profile becomes the whole band, the coupling and multiplier arrays are made
+// again for it (the level-limited ones released), every listed pair gets its
+// entry in the band, and the plain operations are bound. Taken when an
+// incomplete factorisation breaks down: an incomplete factorisation of a
+// positive matrix can meet a pivot block that is not positive, the exact one
+// cannot, so only the plain variant tells a singular system from a failed
+// approximation. Out-of-memory exit only (nothing is changed then but the
+// level-limited arrays, which are no longer used).
+Fin pasa_a_variante_simple(EstadoAjuste& e);
+
 }  // namespace blockadj

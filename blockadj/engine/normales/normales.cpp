@@ -5,6 +5,7 @@
 
 #include "BV2D3D.h"
 #include "autocalibracion/modelo_autocalibracion.h"
+#include "conjunto/estructura_conjunto.h"
 #include "ecuaciones/ecuaciones_observacion.h"
 #include "gpsins/modelo_gpsins.h"
 #include "productos_3x3.h"
@@ -522,6 +523,15 @@ int32_t ensambla_y_resuelve(EstadoAjuste& e, bool reconstruye, bool aplica) {
   terminos(x);
   if (reconstruye) {
     int32_t r = j.op.factoriza(&j.s);
+    if (r == kSolverSingular && !j.variante_simple) {
+      // An incomplete factorisation broke down, which says nothing of the
+      // matrix itself: the exact factorisation decides, from here on. The rows
+      // were weighted in place: evaluated again at the same values, they are
+      // assembled afresh.
+      if (pasa_a_variante_simple(e) != Fin::kSigue) return kSolverSinMemoria;
+      evalua_ecuaciones_observacion(e, activa);
+      return ensambla_y_resuelve(e, reconstruye, aplica);
+    }
     if (r != kSolverBien) return r;
   }
   j.op.reduce_termino(&j.s);
