@@ -100,7 +100,10 @@ void prepara(Referencia& r, const Caso& c, bool campo_fijo) {
   for (int s = 0; s < int(r.b.conjuntos.size()); ++s) {
     const Conjunto& q = r.b.conjuntos[s];
     if (q.tipo_gps >= 1) r.pares.push_back({{ModeloCeres::kDesplazamiento, s}, {ModeloCeres::kDesplazamiento, s}});
-    if (q.tipo_gps == 2) r.pares.push_back({{ModeloCeres::kDerivaGps, s}, {ModeloCeres::kDerivaGps, s}});
+    if (q.tipo_gps == 2) {
+      r.pares.push_back({{ModeloCeres::kDerivaGps, s}, {ModeloCeres::kDerivaGps, s}});
+      r.pares.push_back({{ModeloCeres::kDesplazamiento, s}, {ModeloCeres::kDerivaGps, s}});
+    }
     if (q.tipo_ins >= 1) r.pares.push_back({{ModeloCeres::kMontaje, s}, {ModeloCeres::kMontaje, s}});
     if (q.tipo_ins == 2) {
       r.pares.push_back({{ModeloCeres::kMontaje, s}, {ModeloCeres::kDerivaIns, s}});
@@ -225,6 +228,10 @@ Desviacion diferencia_cofactores(const Referencia& r, const ResultadoMotor& n) {
     if (q.tipo_gps == 2) {
       auto C = m.bloque_covarianza({ModeloCeres::kDerivaGps, s}, {ModeloCeres::kDerivaGps, s});
       for (int k = 0; k < 3; ++k) d.mira(n.var_deriva_gps[size_t(s)][k] - C[4 * k], C[4 * k] * C[4 * k], "GPS drift variance" + c);
+      auto Cs = m.bloque_covarianza({ModeloCeres::kDesplazamiento, s}, {ModeloCeres::kDesplazamiento, s});
+      auto Csd = m.bloque_covarianza({ModeloCeres::kDesplazamiento, s}, {ModeloCeres::kDerivaGps, s});
+      for (int k = 0; k < 3; ++k)
+        d.mira(n.cov_desplazamiento_deriva[size_t(s)][k] - Csd[4 * k], Cs[4 * k] * C[4 * k], "shift-drift covariance" + c);
     }
     if (q.tipo_ins >= 1) {
       const size_t T = size_t(q.tipo_ins), N = 3 * T;
@@ -282,6 +289,15 @@ TEST_P(MotorCeres, MismoOptimoMismasPrecisiones) {
   ASSERT_EQ(n.estado, kAjusteBien) << n.mensaje;
   ASSERT_EQ(n.variante_simple, 1u);
   EXPECT_EQ(n.observaciones - n.incognitas, r.m->observaciones() - r.m->incognitas());
+  {
+    // The plain variant is exact: redundancy numbers in [0, 1] summing to the redundancy.
+    double suma = n.redundancias[0] + n.redundancias[1] + n.redundancias[2] + n.redundancias[3];
+    EXPECT_NEAR(suma, double(n.observaciones - n.incognitas), 1e-4 * double(n.observaciones - n.incognitas));
+    float menor = 2, mayor = -1;
+    for (float t : n.r_foto) menor = std::min(menor, t * t), mayor = std::max(mayor, t * t);
+    EXPECT_GE(menor, 0.0f);
+    EXPECT_LE(mayor, 1.0f + 1e-6f);
+  }
   if (r.b.trabajo.apoyo_ponderado) {  // fixed control: the reported sums leave the doubled rows single
     EXPECT_NEAR(n.sigma0, r.sigma0, 1e-5 * r.sigma0);
   }

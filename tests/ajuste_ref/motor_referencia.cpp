@@ -154,6 +154,7 @@ void lee_cofactores(const blockadj::EstadoAjuste& e, const Indices& x) {
   const blockadj::DatosNavegacion& nav = e.modelo.navegacion;
   r.var_desplazamiento.assign(b.conjuntos.size(), {0, 0, 0});
   r.var_deriva_gps.assign(b.conjuntos.size(), {0, 0, 0});
+  r.cov_desplazamiento_deriva.assign(b.conjuntos.size(), {0, 0, 0});
   r.cof_ins.assign(b.conjuntos.size(), {});
   for (size_t s = 0; s < x.conjuntos.size(); ++s) {
     if (x.conjuntos[s] < 0) continue;
@@ -163,7 +164,10 @@ void lee_cofactores(const blockadj::EstadoAjuste& e, const Indices& x) {
       const uint32_t gg = nav.grupoGPS[s];
       for (int c = 0; c < 3; ++c) {
         r.var_desplazamiento[d][c] = j.var_gps[0][3 * gg + c];
-        if (q.tipo_gps == 2) r.var_deriva_gps[d][c] = j.var_gps[2][3 * gg + c];
+        if (q.tipo_gps == 2) {
+          r.var_deriva_gps[d][c] = j.var_gps[2][3 * gg + c];
+          r.cov_desplazamiento_deriva[d][c] = j.var_gps[1][3 * gg + c];
+        }
       }
     }
     const uint32_t T = triples(q.tipo_ins);

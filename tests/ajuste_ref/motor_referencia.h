@@ -56,6 +56,7 @@ struct ResultadoMotor {
   std::vector<std::array<double, 9>> cof_puntos;
   std::vector<std::array<double, 18>> cof_foto_punto;  // per image observation (obs below): 6 x 3
   std::vector<std::array<double, 3>> var_desplazamiento, var_deriva_gps;  // per set: variances
+  std::vector<std::array<double, 3>> cov_desplazamiento_deriva;           // per set: shift-drift covariances
   std::vector<std::vector<double>> cof_ins;  // per set: mounting (and INS drift) block, 3T x 3T
   std::vector<double> cof_autocal;           // k x k
   bool con_cofactores = false;
