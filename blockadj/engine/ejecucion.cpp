@@ -76,6 +76,9 @@ char16_t* ruta_en_carpeta(const NombresEjecucion& n, const char16_t* nombre) {
 
 const char16_t* entrada_de_la_salida(const EstadoAjuste& e, const char16_t* ruta) {
   const ArgumentosAjuste& a = e.argumentos;
+  // An output that does not exist yet is no input (the usual case, once per
+  // file of a run that writes tens of thousands of pair files).
+  if (ruta == nullptr || fileclass16(ruta) == 0) return nullptr;
   for (const char16_t* r : {a.fotogramas, a.aproximados, a.apoyo, a.gps, a.camara})
     if (r != nullptr && ruta != nullptr && BVSameFile16(ruta, r) == 1) return r;
   return nullptr;

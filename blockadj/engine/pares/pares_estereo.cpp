@@ -33,9 +33,11 @@ uint32_t empareja_identificadores(const uint32_t* a, uint32_t na, const uint32_t
   const uint32_t maximo = std::min(na, nb);
   if (maximo == 0) return 0;
   uint32_t n = 0;
-  // b's records by identifier, equal identifiers in record order, so the
-  // lower bound is the first record of b with that identifier.
-  auto* orden = static_cast<uint32_t*>(bv_malloc(size_t{nb} * sizeof(uint32_t)));
+  // b's identifiers with their record numbers in one key (identifier above,
+  // record below), sorted: equal identifiers fall in record order, so the
+  // lower bound is the first record of b with that identifier. One compact
+  // array keeps the search in cache.
+  auto* orden = static_cast<uint64_t*>(bv_malloc(size_t{nb} * sizeof(uint64_t)));
   if (orden == nullptr) {
     for (uint32_t i = 0; i < na && n < maximo; ++i)
       for (uint32_t j = 0; j < nb; ++j)
@@ -47,15 +49,14 @@ uint32_t empareja_identificadores(const uint32_t* a, uint32_t na, const uint32_t
         }
     return n;
   }
-  for (uint32_t j = 0; j < nb; ++j) orden[j] = j;
-  auto id_b = [b](uint32_t j) { return b[size_t{j} * kPasoRegistro]; };
-  std::stable_sort(orden, orden + nb, [&](uint32_t x, uint32_t y) { return id_b(x) < id_b(y); });
+  for (uint32_t j = 0; j < nb; ++j) orden[j] = uint64_t{b[size_t{j} * kPasoRegistro]} << 32 | j;
+  std::sort(orden, orden + nb);
   for (uint32_t i = 0; i < na && n < maximo; ++i) {
-    uint32_t id = a[size_t{i} * kPasoRegistro];
-    const uint32_t* p = std::lower_bound(orden, orden + nb, id, [&](uint32_t j, uint32_t v) { return id_b(j) < v; });
-    if (p != orden + nb && id_b(*p) == id) {
+    const uint64_t id = a[size_t{i} * kPasoRegistro];
+    const uint64_t* p = std::lower_bound(orden, orden + nb, id << 32);
+    if (p != orden + nb && (*p >> 32) == id) {
       pares[2 * n] = i;
-      pares[2 * n + 1] = *p;
+      pares[2 * n + 1] = static_cast<uint32_t>(*p);
       ++n;
     }
   }
