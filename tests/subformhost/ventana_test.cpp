@@ -196,6 +196,16 @@ TEST(Ventana, Activation) {
   for (const arnes::Aviso& x : d.de(SFH_ACTIVACION)) EXPECT_FALSE(x.enviado);
 }
 
+// A form shown at creation is activated by the window manager: its owner
+// hears it without asking.
+TEST(Ventana, ShownAtCreationIsActivated) {
+  Duenno d;
+  Subordinada s(en(d, 300, 300, 6, u"--cierre 0"));
+  ASSERT_TRUE(s.creada(d));
+  ASSERT_TRUE(d.espera([&] { return d.llego(SFH_ACTIVACION, 1); }));
+  EXPECT_EQ(d.de(SFH_ACTIVACION).at(0).wParam, WPARAM(6));
+}
+
 // A form created hidden is not on the screen until the host shows it.
 TEST(Ventana, HiddenAtCreation) {
   Duenno d;

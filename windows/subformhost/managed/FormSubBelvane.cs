@@ -75,6 +75,9 @@ namespace FormSub
                 CreateHandle();
                 Location = new Point(info.x, info.y);
                 Visible = info.visible != 0;
+                // Shown, a form is also the active window, as the desktop
+                // makes a newly shown form; the toolkit here only maps it.
+                if (Visible) Activate();
                 var d = new Duenno();
                 d.modo = info.modo;
                 d.parent = info.parent;
