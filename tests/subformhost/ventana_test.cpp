@@ -181,7 +181,17 @@ TEST(Ventana, Activation) {
   ASSERT_TRUE(d.espera([&] {
     return arnes::geometria(a.hwnd_formulario()).visible && arnes::geometria(b.hwnd_formulario()).visible;
   }));
-  d.bombea(300);
+  // Each asked to be activated when shown, in whichever order they were
+  // made: once that has settled, B is made the active one.
+  auto activa = [&](int id) {
+    auto v = d.de(SFH_ACTIVACION, id);
+    return !v.empty() && v.back().lParam == 1;
+  };
+  ASSERT_TRUE(d.espera([&] { return d.llego(SFH_ACTIVACION, 1); }));
+  d.bombea(500);
+  pantalla_prueba::ejecuta("xdotool windowactivate --sync " + arnes::marco(b.hwnd_formulario()));
+  ASSERT_TRUE(d.espera([&] { return activa(22); }));
+  d.bombea(200);
   d.olvida();
   pantalla_prueba::ejecuta("xdotool windowactivate --sync " + arnes::marco(a.hwnd_formulario()));
   ASSERT_TRUE(d.espera([&] {
