@@ -216,6 +216,29 @@ TEST(Ventana, ShownAtCreationIsActivated) {
   EXPECT_EQ(d.de(SFH_ACTIVACION).at(0).wParam, WPARAM(6));
 }
 
+// The window manager's close key on the form is a close request: the panel
+// is asked, a refusal keeps the form and tells the owner, an agreement ends
+// the loop as the owner's request would.
+TEST(Ventana, WindowManagerCloseAsksThePanel) {
+  Duenno d;
+  Subordinada s(en(d, 300, 300, 8, u"--cierre 1,0"));
+  ASSERT_TRUE(s.creada(d));
+  const HWND f = s.hwnd_formulario();
+  ASSERT_TRUE(d.espera([&] { return arnes::geometria(f).visible; }));
+  auto cierra_con_teclado = [&] {
+    pantalla_prueba::ejecuta("xdotool windowactivate --sync " + arnes::marco(f) + " key --clearmodifiers alt+F4");
+  };
+  cierra_con_teclado();
+  ASSERT_TRUE(d.espera([&] { return d.llego(SFH_CIERRE_RECHAZADO); }));
+  EXPECT_EQ(d.de(arnes::AVISO_CIERRE).at(0).lParam, 1);
+  d.bombea(200);
+  EXPECT_TRUE(arnes::geometria(f).visible);
+  cierra_con_teclado();
+  ASSERT_TRUE(s.terminada(d));
+  EXPECT_EQ(d.de(arnes::AVISO_CIERRE).size(), 2u);
+  EXPECT_TRUE(arnes::desaparece(f));
+}
+
 // A form created hidden is not on the screen until the host shows it.
 TEST(Ventana, HiddenAtCreation) {
   Duenno d;

@@ -176,6 +176,23 @@ namespace FormSub
             base.WndProc(ref m);
         }
 
+        // A close from outside the protocol (the window manager's close key,
+        // or Close called on the form) would destroy the form behind the
+        // owner's back: the panel not asked, no notice, and the host's
+        // MessageLoop running on without a window. For an owned form it is a
+        // close request like the owner's.
+        protected override void OnFormClosing(FormClosingEventArgs e)
+        {
+            if (delAnfitrion_ && e.CloseReason == CloseReason.UserClosing)
+            {
+                e.Cancel = true;
+                base.OnFormClosing(e);
+                Cerrar();
+                return;
+            }
+            base.OnFormClosing(e);
+        }
+
         protected override void LabelsBorde_MouseUp(object sender, MouseEventArgs e)
         {
             base.LabelsBorde_MouseUp(sender, e);
