@@ -181,7 +181,17 @@ TEST(Ventana, Activation) {
   ASSERT_TRUE(d.espera([&] {
     return arnes::geometria(a.hwnd_formulario()).visible && arnes::geometria(b.hwnd_formulario()).visible;
   }));
-  d.bombea(300);
+  // Each asked to be activated when shown, in whichever order they were
+  // made: once that has settled, B is made the active one.
+  auto activa = [&](int id) {
+    auto v = d.de(SFH_ACTIVACION, id);
+    return !v.empty() && v.back().lParam == 1;
+  };
+  ASSERT_TRUE(d.espera([&] { return d.llego(SFH_ACTIVACION, 1); }));
+  d.bombea(500);
+  pantalla_prueba::ejecuta("xdotool windowactivate --sync " + arnes::marco(b.hwnd_formulario()));
+  ASSERT_TRUE(d.espera([&] { return activa(22); }));
+  d.bombea(200);
   d.olvida();
   pantalla_prueba::ejecuta("xdotool windowactivate --sync " + arnes::marco(a.hwnd_formulario()));
   ASSERT_TRUE(d.espera([&] {
@@ -194,6 +204,39 @@ TEST(Ventana, Activation) {
     return !va.empty() && va.back().lParam == 0 && !vb.empty() && vb.back().lParam == 1;
   }));
   for (const arnes::Aviso& x : d.de(SFH_ACTIVACION)) EXPECT_FALSE(x.enviado);
+}
+
+// A form shown at creation is activated by the window manager: its owner
+// hears it without asking.
+TEST(Ventana, ShownAtCreationIsActivated) {
+  Duenno d;
+  Subordinada s(en(d, 300, 300, 6, u"--cierre 0"));
+  ASSERT_TRUE(s.creada(d));
+  ASSERT_TRUE(d.espera([&] { return d.llego(SFH_ACTIVACION, 1); }));
+  EXPECT_EQ(d.de(SFH_ACTIVACION).at(0).wParam, WPARAM(6));
+}
+
+// The window manager's close key on the form is a close request: the panel
+// is asked, a refusal keeps the form and tells the owner, an agreement ends
+// the loop as the owner's request would.
+TEST(Ventana, WindowManagerCloseAsksThePanel) {
+  Duenno d;
+  Subordinada s(en(d, 300, 300, 8, u"--cierre 1,0"));
+  ASSERT_TRUE(s.creada(d));
+  const HWND f = s.hwnd_formulario();
+  ASSERT_TRUE(d.espera([&] { return arnes::geometria(f).visible; }));
+  auto cierra_con_teclado = [&] {
+    pantalla_prueba::ejecuta("xdotool windowactivate --sync " + arnes::marco(f) + " key --clearmodifiers alt+F4");
+  };
+  cierra_con_teclado();
+  ASSERT_TRUE(d.espera([&] { return d.llego(SFH_CIERRE_RECHAZADO); }));
+  EXPECT_EQ(d.de(arnes::AVISO_CIERRE).at(0).lParam, 1);
+  d.bombea(200);
+  EXPECT_TRUE(arnes::geometria(f).visible);
+  cierra_con_teclado();
+  ASSERT_TRUE(s.terminada(d));
+  EXPECT_EQ(d.de(arnes::AVISO_CIERRE).size(), 2u);
+  EXPECT_TRUE(arnes::desaparece(f));
 }
 
 // A form created hidden is not on the screen until the host shows it.

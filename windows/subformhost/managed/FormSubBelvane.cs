@@ -75,6 +75,9 @@ namespace FormSub
                 CreateHandle();
                 Location = new Point(info.x, info.y);
                 Visible = info.visible != 0;
+                // Shown, a form is also the active window, as the desktop
+                // makes a newly shown form; the toolkit here only maps it.
+                if (Visible) Activate();
                 var d = new Duenno();
                 d.modo = info.modo;
                 d.parent = info.parent;
@@ -171,6 +174,23 @@ namespace FormSub
                 return;
             }
             base.WndProc(ref m);
+        }
+
+        // A close from outside the protocol (the window manager's close key,
+        // or Close called on the form) would destroy the form behind the
+        // owner's back: the panel not asked, no notice, and the host's
+        // MessageLoop running on without a window. For an owned form it is a
+        // close request like the owner's.
+        protected override void OnFormClosing(FormClosingEventArgs e)
+        {
+            if (delAnfitrion_ && e.CloseReason == CloseReason.UserClosing)
+            {
+                e.Cancel = true;
+                base.OnFormClosing(e);
+                Cerrar();
+                return;
+            }
+            base.OnFormClosing(e);
         }
 
         protected override void LabelsBorde_MouseUp(object sender, MouseEventArgs e)
