@@ -92,8 +92,9 @@ class ServidorX : public ::testing::Environment {
     setenv("NO_AT_BRIDGE", "1", 1);
     setenv("GSETTINGS_BACKEND", "memory", 1);  // the file chooser's settings need no session bus
     gestor_ = lanza({"openbox", "--sm-disable"});
-    // openbox takes the screen asynchronously; give it a moment.
-    for (int i = 0; i < 50 && ejecuta("xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1") != 0; ++i)
+    // openbox takes the screen asynchronously: wait until it has (xprop exits 0
+    // whether the property is there or not, so its output is what tells).
+    for (int i = 0; i < 600 && ejecuta("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") != 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   void TearDown() override {
