@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,11 +19,15 @@
 namespace {
 
 #ifdef BELVANE_LIBASAN
+// The sanitizers read the file when the child starts: other test processes
+// running at the same time rewrite it, so it is replaced whole (a rename),
+// never seen empty or half written.
 std::string supresiones() {
   const std::string ruta = std::string(BELVANE_BINARY_DIR) + "/subformhost_fugas.supp";
-  if (FILE* f = std::fopen(ruta.c_str(), "w")) {
+  const std::string nueva = ruta + "." + std::to_string(getpid());
+  if (FILE* f = std::fopen(nueva.c_str(), "w")) {
     std::fputs(pantalla_prueba::supresiones_fugas(), f);
-    std::fclose(f);
+    if (std::fclose(f) == 0) std::rename(nueva.c_str(), ruta.c_str());
   }
   return ruta;
 }
@@ -75,10 +80,16 @@ class Programa {
     while (texto_.find(texto, visto_) == std::string::npos) {
       const int resta =
           int(std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now()).count());
+      if (resta <= 0) return false;
+      // The runtime stops this thread with signals for its collections: an
+      // interrupted wait or read is tried again.
       pollfd p{salida_, POLLIN, 0};
-      if (resta <= 0 || poll(&p, 1, resta) <= 0) return false;
+      const int listo = poll(&p, 1, resta);
+      if (listo < 0 && errno == EINTR) continue;
+      if (listo <= 0) return false;
       char b[512];
       const ssize_t n = read(salida_, b, sizeof b);
+      if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return texto_.find(texto, visto_) != std::string::npos;
       texto_.append(b, size_t(n));
     }

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "pantalla_prueba.h"
@@ -97,6 +98,15 @@ Subordinada::~Subordinada() {
   if (estado_ == 1 && hwnd_) {
     PostMessageA(hwnd_, SFH_CIERRA, 0, 0);
     if (g_duenno) terminada(*g_duenno);
+  }
+  if (estado_ == 0 || estado_ == 1) {
+    // CreateVentana or MessageLoop never returned (a failure the test has
+    // already reported): waiting for the thread would hang the run, and
+    // leaving it would let it use this object once freed. The program ends.
+    std::fprintf(stderr, "subformhost test: %s did not return; ending the test program\n",
+                 estado_ == 0 ? "CreateVentana" : "MessageLoop");
+    std::fflush(nullptr);
+    std::_Exit(1);
   }
   if (hilo_.joinable()) hilo_.join();
   delete ventana_;

@@ -104,7 +104,7 @@ struct Geometria {
 };
 Geometria geometria(HWND ventana);
 // Whether the X window is gone within `ms` (the server handles a destruction a moment later).
-bool desaparece(HWND ventana, int ms = 2000);
+bool desaparece(HWND ventana, int ms = 10000);
 std::string hex(HWND ventana);
 // The toolkit's handle of a form is the client window inside its top-level
 // window: the top-level one (its parent) is what the window manager moves,

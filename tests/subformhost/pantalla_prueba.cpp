@@ -3,6 +3,7 @@
 #include "pantalla_prueba.h"
 
 #include <fcntl.h>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -77,9 +78,23 @@ class Pantalla : public ::testing::Environment {
     }
     ASSERT_FALSE(g_nombre.empty()) << "Xvfb did not start (scripts/deps.sh installs it)";
     setenv("DISPLAY", g_nombre.c_str(), 1);
+    // The window manager may take a while on a loaded machine, and it may
+    // end before it manages the display: it is started again then. The
+    // tests of activation and resizing need it.
+    // (xprop succeeds whether the property is there or not: its text tells.)
+    bool gestor = false;
+    std::string muertes;
     gestor_ = lanza({"openbox", "--sm-disable"}, -1);
-    for (int i = 0; i < 100 && ejecuta("xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1") != 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 600 && !gestor; ++i) {
+      gestor = salida("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos;
+      int estado = 0;
+      if (!gestor && gestor_ > 0 && waitpid(gestor_, &estado, WNOHANG) == gestor_) {
+        muertes += " " + std::to_string(WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado));
+        gestor_ = lanza({"openbox", "--sm-disable"}, -1);
+      }
+      if (!gestor) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(gestor) << "openbox did not start (scripts/deps.sh installs it); it ended with" << muertes;
   }
   // The servers are left to end with the program (they get SIGTERM when it
   // exits): the runtime's forms thread keeps its display connection to the
@@ -108,8 +123,17 @@ std::string salida(const std::string& orden) {
   FILE* f = popen(orden.c_str(), "r");
   if (!f) return r;
   char b[4096];
-  size_t n;
-  while ((n = fread(b, 1, sizeof b, f)) > 0) r.append(b, n);
+  for (;;) {
+    const size_t n = fread(b, 1, sizeof b, f);
+    r.append(b, n);
+    if (n > 0) continue;
+    // The runtime stops the test's threads with signals: an interrupted read goes on.
+    if (std::ferror(f) && errno == EINTR) {
+      std::clearerr(f);
+      continue;
+    }
+    break;
+  }
   pclose(f);
   return r;
 }

@@ -61,7 +61,7 @@ TEST(Protocolo, CloseStateTable) {
   ASSERT_TRUE(s.creada(d));
   const HWND f = s.hwnd_formulario();
   ASSERT_NE(f, nullptr);
-  ASSERT_TRUE(d.espera([&] { return d.llego(AVISO_SETUP); }));
+  ASSERT_TRUE(d.espera([&] { return d.llego(AVISO_SETUP) && arnes::geometria(f).visible; }));
 
   d.olvida();
   ASSERT_TRUE(PostMessageA(f, SFH_PIDE_CIERRE, 0, 0));

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 #include <string>
@@ -22,6 +23,9 @@ using arnes::Subordinada;
 namespace {
 
 constexpr int kBorde = 4, kTitulo = 20;  // the frame of the bordered form
+// How long the server and the window manager may take to show a change on a
+// loaded machine: the tests poll for the state they check, never a fixed pause.
+constexpr int kEsperaPantalla = 15000;
 constexpr uint32_t kTituloConDuenno = 0x2F4F6F, kTituloSinDuenno = 0x505050, kBordeRedimensionable = 0xB0883C;
 
 // The colour (0xRRGGBB) of a screen pixel as the server shows it.
@@ -70,7 +74,12 @@ class SinDuenno {
     entrada_ = tubo[1];
     lector_ = fdopen(salida[0], "r");
     char linea[256];
-    while (lector_ && std::fgets(linea, sizeof linea, lector_)) {
+    while (lector_) {
+      if (!std::fgets(linea, sizeof linea, lector_)) {
+        if (errno != EINTR || !std::ferror(lector_)) break;
+        std::clearerr(lector_);  // interrupted by the runtime's signals: read on
+        continue;
+      }
       texto_ += linea;
       if (std::string(linea) == "listo\n") break;
     }
@@ -102,9 +111,15 @@ TEST(Ventana, FourBorderModes) {
   ASSERT_TRUE(d.espera([&] {
     return arnes::geometria(fijo.hwnd_formulario()).visible && arnes::geometria(redim.hwnd_formulario()).visible;
   }));
-  d.bombea(300);
 
-  // The record's position, and the panel's 320 x 200 inside the frame.
+  // The record's position, and the panel's 320 x 200 inside the frame, once
+  // the server shows them (a loaded machine may take a while).
+  auto en_su_sitio = [&](const Subordinada* s) {
+    const arnes::Geometria g = arnes::geometria(s->hwnd_formulario());
+    return g.x == 560 && g.y == (s == &fijo ? 141 : 420) && g.ancho == 320 + 2 * kBorde &&
+           g.alto == 200 + kTitulo + kBorde;
+  };
+  d.espera([&] { return en_su_sitio(&fijo) && en_su_sitio(&redim); }, kEsperaPantalla);
   for (const Subordinada* s : {&fijo, &redim}) {
     const arnes::Geometria g = arnes::geometria(s->hwnd_formulario());
     EXPECT_EQ(g.x, 560);
@@ -136,6 +151,13 @@ TEST(Ventana, FourBorderModes) {
       {562, 422, kTituloConDuenno}, {561, 530, kBordeRedimensionable},      // mode 3
       {570 + 300, 141 + 150, 0xD8E8F4}, {570 + 300, 420 + 150, 0xD8E8F4},  // the sample panel
   };
+  d.espera(
+      [&] {
+        for (const Sonda& p : sondas)
+          if (pixel(p.x, p.y) != p.color) return false;
+        return true;
+      },
+      kEsperaPantalla);  // every form drawn
   for (const Sonda& p : sondas) {
     SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
     EXPECT_EQ(pixel(p.x, p.y), p.color);
@@ -159,15 +181,26 @@ TEST(Ventana, SizableFormResized) {
   ASSERT_TRUE(d.espera([&] { return d.llego(SFH_TAMANO); }));
   EXPECT_FALSE(d.de(SFH_TAMANO).at(0).enviado);
   EXPECT_EQ(d.de(SFH_TAMANO).at(0).wParam, WPARAM(9));
-  ASSERT_TRUE(d.espera([&] { return arnes::geometria(f).ancho == 420; }, 3000));
+  d.espera([&] {
+    const arnes::Geometria g = arnes::geometria(f);
+    return g.ancho == 420 && g.alto == 310;
+  }, kEsperaPantalla);
+  EXPECT_EQ(arnes::geometria(f).ancho, 420);
   EXPECT_EQ(arnes::geometria(f).alto, 310);
   // The minimum size holds against the window manager too.
   d.olvida();
   ASSERT_EQ(pantalla_prueba::ejecuta("xdotool windowsize " + arnes::marco(f) + " 50 40"), 0);
   ASSERT_TRUE(d.espera([&] { return d.llego(SFH_TAMANO); }));
-  d.bombea(300);
+  // The window manager's 50 x 40 may show for a moment before the form puts
+  // its minimum back: what counts is the size it settles at.
+  d.espera([&] {
+    const arnes::Geometria g = arnes::geometria(f);
+    return !(g.ancho == 420 && g.alto == 310) && g.ancho >= 200 + 2 * kBorde && g.alto >= 120 + kTitulo + kBorde;
+  }, kEsperaPantalla);
+  d.bombea(100);
   EXPECT_GE(arnes::geometria(f).ancho, 200 + 2 * kBorde);
   EXPECT_GE(arnes::geometria(f).alto, 120 + kTitulo + kBorde);
+  EXPECT_FALSE(arnes::geometria(f).ancho == 420 && arnes::geometria(f).alto == 310) << "the resize never arrived";
 }
 
 // Activating one form and then another: each owner hears 1, then 0, with its
@@ -225,15 +258,22 @@ TEST(Ventana, WindowManagerCloseAsksThePanel) {
   ASSERT_TRUE(s.creada(d));
   const HWND f = s.hwnd_formulario();
   ASSERT_TRUE(d.espera([&] { return arnes::geometria(f).visible; }));
-  auto cierra_con_teclado = [&] {
-    pantalla_prueba::ejecuta("xdotool windowactivate --sync " + arnes::marco(f) + " key --clearmodifiers alt+F4");
+  // The key goes to the focused window: on a loaded machine the window
+  // manager may not have focused the form yet, so it is pressed again until
+  // the panel has been asked.
+  auto cierra_con_teclado = [&](size_t preguntas) {
+    for (int intento = 0; intento < 5 && d.de(arnes::AVISO_CIERRE).size() < preguntas; ++intento) {
+      pantalla_prueba::ejecuta("xdotool windowactivate --sync " + arnes::marco(f) + " key --clearmodifiers alt+F4");
+      d.espera([&] { return d.de(arnes::AVISO_CIERRE).size() >= preguntas; }, 3000);
+    }
+    return d.de(arnes::AVISO_CIERRE).size() >= preguntas;
   };
-  cierra_con_teclado();
+  ASSERT_TRUE(cierra_con_teclado(1));
   ASSERT_TRUE(d.espera([&] { return d.llego(SFH_CIERRE_RECHAZADO); }));
   EXPECT_EQ(d.de(arnes::AVISO_CIERRE).at(0).lParam, 1);
   d.bombea(200);
   EXPECT_TRUE(arnes::geometria(f).visible);
-  cierra_con_teclado();
+  ASSERT_TRUE(cierra_con_teclado(2));
   ASSERT_TRUE(s.terminada(d));
   EXPECT_EQ(d.de(arnes::AVISO_CIERRE).size(), 2u);
   EXPECT_TRUE(arnes::desaparece(f));
@@ -246,7 +286,8 @@ TEST(Ventana, HiddenAtCreation) {
   o.visible = false;
   Subordinada s(o);
   ASSERT_TRUE(s.creada(d));
-  d.bombea(300);
+  d.espera([&] { return arnes::geometria(s.hwnd_formulario()).existe; }, kEsperaPantalla);
+  d.bombea(300);  // time in which a form wrongly shown would be mapped
   const arnes::Geometria g = arnes::geometria(s.hwnd_formulario());
   EXPECT_TRUE(g.existe);
   EXPECT_FALSE(g.visible);
