@@ -303,7 +303,7 @@ TEST(Salidas, OutputsThatCannotBeWrittenOrWouldReplaceAnInput) {
   f.completo(l, o);
   EXPECT_EQ(l.r, kSemejanzaSalidaFallida);
   EXPECT_EQ(l.mensaje, "Calculation finished\nThe file could not be written: " + f.ruta("ref.txt.inf"));
-  EXPECT_FALSE(std::filesystem::exists(f.ruta("ref.txt.inf~")));
+  EXPECT_EQ(temporales(f.carpeta()), std::vector<std::string>{});
   EXPECT_NE(lee(f.ruta("ref.txt.ajs")), "older file");  // the other output was written
   // A file to transform named as the ".ajs" output of the reference is not overwritten.
   std::filesystem::remove(f.ruta("ref.txt.inf"));
