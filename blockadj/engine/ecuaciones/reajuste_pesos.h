@@ -13,7 +13,9 @@ namespace blockadj {
 // and y share psi(max(ux, uy)); byte 1 control X and Y share psi(max(uX, uY));
 // byte 2 control X, Y and Z share psi(max(uX, uY, uZ)). Each component uses its
 // own factor (the Y factor for Y). GPS and INS records without their flag keep
-// their weights; the squared GPS weights follow.
+// their weights; the squared GPS weights follow. While studentising, a
+// component whose redundancy number is at most 1e-3 (term at most its root)
+// cannot be tested and keeps its weight.
 void reajusta_pesos(EstadoAjuste& e, float sigma0, bool estudentiza, const uint8_t* ligados);
 
 // The single-ray guard (photo x and y sharing one weight): for every point that
