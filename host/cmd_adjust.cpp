@@ -284,21 +284,39 @@ void lista_ficheros_resultado(const Contexto& ctx, const OpcionesSalida& o) {
     uint32_t bit;
     const char* sufijo;
   };
-  const Fichero kPropios[] = {{16, ".inf"}, {17, ".html"}, {8, ".ajs"}, {2, "_res.tex"}, {3, ".std"},
-                              {9, ".ori"}, {10, ".ori.xml"}, {12, ".eo, _imu.eo"}, {19, ".tex"},
-                              {18, ".bnf"}, {24, "_ajs.int"}, {25, "_int.tex"}, {27, "_int.ini"},
-                              {28, "_int.cmr"}, {29, "_int.cam"}};
+  const Fichero kPropios[] = {{kFicheroInformeTexto, ".inf"},       {kFicheroInformeHtml, ".html"},
+                              {kFicheroValoresAjustados, ".ajs"},   {kFicheroResiduosTex, "_res.tex"},
+                              {kFicheroEstadisticas, ".std"},       {kFicheroOrientaciones, ".ori"},
+                              {kFicheroOrientacionesXml, ".ori.xml"}, {kFicheroListaOrientaciones, ".eo, _imu.eo"},
+                              {kFicheroFuentePdf, ".tex"},          {kFicheroConjunto, ".bnf"},
+                              {kFicheroCamaraAjustada, "_ajs.int"}, {kFicheroInformeCalibracion, "_int.tex"},
+                              {kFicheroCamaraIni, "_int.ini"},      {kFicheroCamaraCmr, "_int.cmr"},
+                              {kFicheroCamaraCam, "_int.cam"}};
   std::fprintf(ctx.salida, "Result files:\n");
   for (const Fichero& f : kPropios)
-    if (o.ficheros & (1u << f.bit))
-      std::fprintf(ctx.salida, "  %s%s: %s\n", b.c_str(), f.sufijo, resultado(r.palabras[3 + f.bit]).c_str());
-  if (r.palabras[35] != 0) std::fprintf(ctx.salida, "  %s_dif.int: %s\n", b.c_str(), resultado(r.palabras[35]).c_str());
-  if ((o.ficheros & (1u << 11)) && o.bits_pares)
-    std::fprintf(ctx.salida, "  photograph and pair files (PAT-B, Vexo): %s\n", resultado(r.palabras[3 + 11]).c_str());
-  if ((o.ficheros & (1u << 13)) && o.bits_imaster)
-    std::fprintf(ctx.salida, "  Image Master files: %s\n", resultado(r.palabras[3 + 13]).c_str());
-  if (o.ficheros & (1u << 5)) std::fprintf(ctx.salida, "  %s_res.gra: graphic\n", b.c_str());
-  std::fprintf(ctx.salida, "  %s.gra: graphic\n", b.c_str());
+    if (o.ficheros & f.bit)
+      std::fprintf(ctx.salida, "  %s%s: %s\n", b.c_str(), f.sufijo, resultado(r.palabras[palabra_de_fichero(f.bit)]).c_str());
+  if (r.palabras[kPalabraCamaraIncremento] != 0)
+    std::fprintf(ctx.salida, "  %s_dif.int: %s\n", b.c_str(), resultado(r.palabras[kPalabraCamaraIncremento]).c_str());
+  if ((o.ficheros & kFicheroIntercambio) && o.bits_pares)
+    std::fprintf(ctx.salida, "  photograph and pair files (PAT-B, Vexo): %s\n", resultado(r.palabras[palabra_de_fichero(kFicheroIntercambio)]).c_str());
+  if ((o.ficheros & kFicheroImageMaster) && o.bits_imaster)
+    std::fprintf(ctx.salida, "  Image Master files: %s\n", resultado(r.palabras[palabra_de_fichero(kFicheroImageMaster)]).c_str());
+  // The graphics have no word of the record: their own outcomes.
+  int32_t graficos[2];
+  graficos_ultima_ejecucion(graficos);
+  auto grafico = [&](int32_t g) -> std::string {
+    switch (g) {
+      case -1: return "not written";
+      case -2: return "not written: not enough memory";
+      case 6: return "not written: error while writing";
+      case 16:
+      case 17: return "not written: an element the graphic format cannot hold (" + std::to_string(g) + ")";
+      default: return resultado(static_cast<uint32_t>(g));
+    }
+  };
+  if (o.ficheros & kFicheroGraficoResiduos) std::fprintf(ctx.salida, "  %s_res.gra: %s\n", b.c_str(), grafico(graficos[0]).c_str());
+  std::fprintf(ctx.salida, "  %s.gra: %s\n", b.c_str(), grafico(graficos[1]).c_str());
   std::fflush(ctx.salida);
 }
 

@@ -84,3 +84,10 @@ BV_EXPORT int32_t ficheros_ultima_ejecucion(RegistroEjecucion* registro, char16_
   }
   return e.etapa_resultados != 0 ? 1 : 0;
 }
+
+BV_EXPORT void graficos_ultima_ejecucion(int32_t resultados[2]) {
+  if (resultados == nullptr) return;
+  const blockadj::EstadoAjuste& e = blockadj::estado_modulo();
+  resultados[0] = e.graficos[0];
+  resultados[1] = e.graficos[1];
+}

@@ -83,21 +83,19 @@ void nombre_ori_xml(char16_t* destino, size_t capacidad, const char16_t* ruta) {
 int escribe_salida(Contexto& c, const char16_t* sufijo, void (*cuerpo)(FlujoSalida* s, Contexto& c)) {
   const size_t capacidad = c.largo_ruta + kSufijoMaximo;
   char16_t* nombre = static_cast<char16_t*>(reserva(c, capacidad * sizeof(char16_t)));
-  char16_t* temporal = static_cast<char16_t*>(reserva(c, capacidad * sizeof(char16_t)));
-  if (!nombre || !temporal) return kSemejanzaSinMemoria;
+  if (!nombre) return kSemejanzaSinMemoria;
   if (sufijo) nombre_salida(nombre, capacidad, c.ruta, sufijo);
   else nombre_ori_xml(nombre, capacidad, c.ruta);
-  strbuild16(temporal, capacidad, nullptr, nombre, u"~", nullptr);
-  if (es_entrada(c, nombre) || es_entrada(c, temporal)) {
+  if (es_entrada(c, nombre)) {
     agrega_nota(c, mensaje_semejanza(kMsjSalidaEsEntrada, c.idioma), nombre, nullptr);
     return 1;
   }
+  // The stream writes a temporary file of its own beside the output and puts
+  // it in place only when complete: a failure leaves the old file as it was.
   FlujoSalida s{};
-  toopen_mixed(&s, temporal);
+  toopen_mixed(&s, nombre);
   if (s.estado == kFlujoBien) cuerpo(&s, c);
-  const int estado = toclose_generic(&s);
-  if (estado == kFlujoBien && BVMoveFile16(temporal, nombre) == 0) return 0;
-  BVDeleteFile16(temporal);
+  if (toclose_generic(&s) == kFlujoBien) return 0;
   agrega_nota(c, mensaje_semejanza(kMsjNoEscrito, c.idioma), nombre, nullptr);
   return 1;
 }

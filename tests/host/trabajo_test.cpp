@@ -29,33 +29,38 @@ TEST(Trabajo, SampleJobAsTheReadmeRunsIt) {
   Carpeta c("ejemplo");
   c.copia_bloque_de_ejemplo();
   const std::string apoyo = lee(c.de("bloque.apy"));
+  std::filesystem::remove(c.de("bloque.gra"));
   const Salida s = ejecuta({"--lang", "en", "adjust", c.de("bloque.ini")});
-  // Until the adjustment phases exist the run ends with result 13 after
-  // writing its result files; afterwards with 0.
-  const bool terminado = contiene(s.err, "result code 0 (exit status 0)");
-  if (terminado) {
-    EXPECT_EQ(s.estado, 0);
-    EXPECT_TRUE(contiene(s.out, "Calculation finished")) << s.out;
-  } else {
-    EXPECT_TRUE(contiene(s.err, "result code 13 (exit status 2)")) << s.err;
-    EXPECT_EQ(s.estado, 2);
-    EXPECT_EQ(s.out, "The files were read and checked. The block adjustment is not available yet in this version\n");
-  }
+  EXPECT_TRUE(contiene(s.err, "result code 0 (exit status 0)")) << s.err;
+  EXPECT_EQ(s.estado, 0);
+  EXPECT_TRUE(contiene(s.out, "Calculation finished")) << s.out;
   EXPECT_TRUE(contiene(s.err, "] Reading the files and orginizing the data")) << s.err;
-  // The reports once the adjustment ends; until then the run writes nothing.
-  if (terminado) {
-    for (const char* f : {"bloque.inf", "bloque.html", "bloque.std"}) {
-      SCOPED_TRACE(f);
-      struct stat st {};
-      ASSERT_EQ(stat(c.de(f).c_str(), &st), 0);
-      EXPECT_GT(st.st_size, 0);
-    }
-  } else {
-    Carpeta muestra("muestra_sola");
-    muestra.copia_bloque_de_ejemplo();
-    EXPECT_EQ(c.nombres(), muestra.nombres());
+  for (const char* f : {"bloque.inf", "bloque.html", "bloque.std", "bloque.gra"}) {
+    SCOPED_TRACE(f);
+    struct stat st {};
+    ASSERT_EQ(stat(c.de(f).c_str(), &st), 0);
+    EXPECT_GT(st.st_size, 0);
+    EXPECT_TRUE(contiene(s.out, c.de(f) + ": written\n")) << s.out;
   }
   EXPECT_EQ(lee(c.de("bloque.apy")), apoyo);  // the inputs are only read
+  sin_temporales(c);
+}
+
+// The block graphic has no word of the run's record, so it never makes the run
+// end with 101; a graphic that would fall on an input is refused all the same,
+// and the list of result files says so instead of calling it written.
+TEST(Trabajo, AGraphicThatWouldReplaceAnInputIsRefusedAndListedAsSuch) {
+  Carpeta c("grafico_entrada");
+  c.copia_bloque_de_ejemplo();
+  const std::string apoyo = lee(c.de("bloque.apy"));
+  std::filesystem::remove(c.de("bloque.gra"));
+  std::filesystem::create_symlink("bloque.apy", c.de("bloque.gra"));
+  const Salida s = ejecuta({"--lang", "en", "adjust", c.de("bloque.ini")});
+  EXPECT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(lee(c.de("bloque.apy")), apoyo);
+  EXPECT_TRUE(std::filesystem::is_symlink(c.de("bloque.gra")));
+  EXPECT_TRUE(contiene(s.out, c.de("bloque.gra") + ": not written: writing not allowed")) << s.out;
+  EXPECT_TRUE(contiene(s.out, c.de("bloque.inf") + ": written\n")) << s.out;
   sin_temporales(c);
 }
 

@@ -516,7 +516,7 @@ Fin fase_ajuste_alterno(EstadoAjuste& e) {
     if (!nav) return Fin::kSigue;
     return aproximaciones_gpsins(e);
   }
-  progreso(e, e.mensajes[20]);
+  progreso(e, e.mensajes[kMensajeAjusteAlterno]);
   if (e.log != nullptr && e.detalle_log != 0) log_texto(e, "\nComienzo del ajuste alterno\n");
   DatosConjunto& j = a.conj;
   EstadoIteracion& it = j.it;
@@ -572,7 +572,7 @@ Fin fase_ajuste_alterno(EstadoAjuste& e) {
     if (!ok) return error_de_ajuste(e, false);
   }
   if (log_detalle(e, 0x10)) log_texto(e, "Fin del ajuste alterno\n");
-  if (i >= kMaximoAlterno) e.registro.palabras[1] = 1;
+  if (i >= kMaximoAlterno) e.registro.palabras[kPalabraIteraciones] = 1;
   refresca_elementos_grafico(e);
   return Fin::kSigue;
 }
