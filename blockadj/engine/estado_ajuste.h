@@ -213,6 +213,9 @@ struct EstadoAjuste {
     InformacionAjuste* informacion = nullptr;
     char16_t* rutas = nullptr;  // the path block of the information record
     uint32_t hecho = 0;
+    // The centres' name field holds their photograph's name, no longer the
+    // photograph: nothing after this may reach a photograph through a centre.
+    bool centros_con_nombre = false;
   } conjunto;
   uint32_t etapa_resultados = 0;  // the result-file stage was reached
   char16_t base_resultados[4096] = {};  // its folder and stem (they outlive the run's memory, for the host)

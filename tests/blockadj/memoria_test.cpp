@@ -62,16 +62,28 @@ void barrido(Ajuste& a, const Carpeta& c, int32_t normal) {
     for (auto& [nombre, contenido] : s) std::filesystem::remove(c.dir() / nombre);
     return s;
   };
+  // A run changes the host's records in place (validated sigmas, INS sigmas in
+  // radians, the system's kind, cleared output bits, effective caps): each run
+  // gets them as the host first gave them.
+  const SigmasApriori sigmas = a.sigmas;
+  const OpcionesNiveles niveles = a.niveles;
+  const OpcionesAutocalibracion autocal = a.autocal;
+  const Sistema sistema = a.sistema;
+  const OpcionesSalida salida = a.salida;
+  auto ejecuta = [&] {
+    a.sigmas = sigmas, a.niveles = niveles, a.autocal = autocal, a.sistema = sistema, a.salida = salida;
+    return a.ejecuta();
+  };
   blockadj::pon_observador_fase(observa);
   g_lectura.clear();
-  ASSERT_EQ(a.ejecuta(), normal) << a.texto();
+  ASSERT_EQ(ejecuta(), normal) << a.texto();
   const std::string texto_normal = a.texto(), lectura_normal = g_lectura;
   const Ficheros completas = salidas();
   for (uint64_t k = 1;; ++k) {
     SCOPED_TRACE(k);
     g_lectura.clear();
     bvcrt_falla_asignacion(k, 0);
-    int32_t r = a.ejecuta();
+    int32_t r = ejecuta();
     uint64_t hechas = bvcrt_cuenta_asignaciones();
     bvcrt_falla_asignacion(0, 0);
     for (auto& [nombre, contenido] : salidas()) {
@@ -99,7 +111,10 @@ void barrido(Ajuste& a, const Carpeta& c, int32_t normal) {
         ASSERT_EQ(g_lectura, lectura_normal);
       }
     }
-    ASSERT_EQ(a.resultados.lista, 0xFFFFFFFFu);
+    // Only a successful run hands a result set over (freed by the next run).
+    if (r != kAjusteBien) {
+      ASSERT_EQ(a.resultados.lista, 0xFFFFFFFFu);
+    }
     ASSERT_LT(k, 100000u);
   }
   blockadj::pon_observador_fase(nullptr);

@@ -160,7 +160,9 @@ void refresca_elementos_grafico(EstadoAjuste& e) {
 
 void huellas_del_bloque(EstadoAjuste& e) {
   const DatosModelo& m = e.modelo.bloque;
-  if (!e.modelo.grafico.listo || m.n_centros == 0) return;
+  // Once the result set renamed the centres the footprints are those of the
+  // result stage, already computed.
+  if (!e.modelo.grafico.listo || m.n_centros == 0 || e.conjunto.centros_con_nombre) return;
   calcula_huellas_fotogramas(m.centros, m.n_centros, e.fotogramas.fotos, e.modelo.grafico.huellas, m.puntos, e.fotogramas.lista_puntos,
                              e.fotogramas.indice, m.puntosf_a_PuntosM, m.extension);
 }

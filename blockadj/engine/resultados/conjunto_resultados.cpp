@@ -97,6 +97,7 @@ Fin fase_conjunto_resultados(EstadoAjuste& e) {
   // 1. The centres carry their photograph's name from here on.
   for (uint32_t i = 0; i < m.n_centros; ++i)
     if (m.centros[i].nombre.foto != nullptr) m.centros[i].nombre.nombre = m.centros[i].nombre.foto->nombre.nombre;
+  x.centros_con_nombre = true;
   // 2. The block table, every byte set.
   x.bloques = static_cast<BloqueResultados*>(reserva(e, kMaxBloquesResultados * sizeof(BloqueResultados)));
   x.contadores = static_cast<ContadorResultados*>(reserva(e, kMaxContadoresResultados * sizeof(ContadorResultados)));
