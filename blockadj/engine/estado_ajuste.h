@@ -29,6 +29,7 @@ enum class Fin { kSigue, kError, kMemoria, kUsuario, kDesconocido };
 // Log detail bits (argument 4).
 inline constexpr uint32_t kLogFicheros = 0x03;  // file-reading, marked-copy, graphic and result-file lines
 inline constexpr uint32_t kLogPasos = 0x18;     // pre-step and iteration-step lines
+inline constexpr uint32_t kLogAlterno = 0x10;   // also the split adjustment's GPS/INS approximation and end lines
 
 // Option bits (argument 32).
 inline constexpr uint32_t kOpcionApoyoPesado = 1u << 0;
