@@ -422,7 +422,7 @@ int ejecuta_adjust(const Contexto& ctx, int argc, char** argv) {
   OpcionesSalida salida{};
   CarpetasSalida carpetas;
   if (!lee_opciones_salida(t.claves, salida, carpetas, error)) {
-    std::fprintf(ctx.errores, "belvane adjust: %s\n", error.c_str());
+    std::fprintf(ctx.errores, "belvane adjust: %s: %s\n", t.ruta.c_str(), error.c_str());
     return kSalidaUso;
   }
 

@@ -144,6 +144,11 @@ TEST(Trabajo, BadValuesAndRepeatedKeysNameTheKeyAndTheJobFile) {
       {"sigma_foto = 0.5", "sigma_foto given twice"},
       {"tipo_gps = 3", "tipo_gps = 3"},
       {"nada = 1", "unknown or malformed line"},
+      // The result-file keys name the job file too.
+      {"idioma_tex = 7", "idioma_tex must be"},
+      {"decimales = 4294967298", "decimales: 4294967298"},
+      {"unidad_terreno = abcdefghijklmnop", "unidad_terreno holds at most 6 characters"},
+      {"ficheros = inf, foo", "ficheros: foo"},
   };
   for (const Caso& k : casos) {
     SCOPED_TRACE(k.linea);

@@ -244,11 +244,15 @@ bool escribe_camaras(EstadoAjuste& e, const Camara& incremento, Camara* final_) 
   if (detalle) log_texto(e, "\tEscribiendo el fichero de cámara incremental del ajuste\n");
   NombresSalida n;
   if (!prepara_nombres_salida(e, &n)) return false;
+  // A camera writer's failure text goes to the run's own text, not to the host's
+  // buffer, which only the run's exits write (the outcome is in the record, and
+  // the run's end reports it).
   const char16_t* ruta = ruta_resultado(n, u"_dif.int");
-  e.registro.palabras[kPalabraCamaraIncremento] |= es_entrada(e, ruta) ? kFlujoEscrituraProhibida
-                                                 : static_cast<uint32_t>(escribe_ficheroint(
-                                                       ruta, &incremento, v.decimales_camara, v.decimales_camara,
-                                                       e.argumentos.mensaje, e.idioma));
+  e.registro.palabras[kPalabraCamaraIncremento] |=
+      es_entrada(e, ruta) ? kFlujoEscrituraProhibida
+                          : static_cast<uint32_t>(escribe_ficheroint(ruta, &incremento, v.decimales_camara,
+                                                                     v.decimales_camara, e.texto_lector, e.idioma));
+  e.texto_lector[0] = 0;
   // The final camera: the camera file's combined with the increment, or the increment itself.
   bool con_fichero = e.modelo.bloque.calibracionUtil != 0;
   if (con_fichero) {
@@ -271,10 +275,11 @@ bool escribe_camaras(EstadoAjuste& e, const Camara& incremento, Camara* final_) 
   if (detalle) log_texto(e, "\tEscribiendo el fichero de cámara final del ajuste\n");
   if (ficheros & kFicheroCamaraAjustada) {
     ruta = ruta_resultado(n, u"_ajs.int");
-    e.registro.palabras[palabra_de_fichero(kFicheroCamaraAjustada)] |= es_entrada(e, ruta) ? kFlujoEscrituraProhibida
-                                                   : static_cast<uint32_t>(escribe_ficheroint(
-                                                         ruta, final_, D, v.decimales_camara, e.argumentos.mensaje,
-                                                         e.idioma));
+    e.registro.palabras[palabra_de_fichero(kFicheroCamaraAjustada)] |=
+        es_entrada(e, ruta) ? kFlujoEscrituraProhibida
+                            : static_cast<uint32_t>(escribe_ficheroint(ruta, final_, D, v.decimales_camara,
+                                                                       e.texto_lector, e.idioma));
+    e.texto_lector[0] = 0;
   }
   CamaraCompacta compacta;
   int32_t kpb = interna_kpb___Belvane(final_, &compacta, 0);

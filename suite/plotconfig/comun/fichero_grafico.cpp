@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "BVcrt.h"
+#include "partes_ruta.h"
 
 namespace grafico {
 
@@ -27,12 +28,7 @@ bool ruta_utf8(const char16_t* ruta, std::string& salida) {
   return true;
 }
 
-const char16_t* nombre_de_ruta(const char16_t* ruta) {
-  const char16_t* p = ruta;
-  for (const char16_t* q = ruta; *q; ++q)
-    if (*q == u'/' || *q == u'\\') p = q + 1;
-  return p;
-}
+const char16_t* nombre_de_ruta(const char16_t* ruta) { return ruta + bvruta::partes_ruta(ruta).nombre; }
 
 bool utf8_valido(const char* s, size_t n) {
   size_t i = 0;

@@ -15,7 +15,7 @@ namespace grafico {
 // The UTF-8 form of a UTF-16 path; false when it is null, empty or does not
 // fit (4096 units).
 bool ruta_utf8(const char16_t* ruta, std::string& salida);
-// The file name of a path (after the last '/' or '\').
+// The file name of a path (after the last '/' or '\'; the rule of partes_ruta.h).
 const char16_t* nombre_de_ruta(const char16_t* ruta);
 
 // Whether bytes are well-formed UTF-8 (no overlong form, surrogate or value
