@@ -295,13 +295,16 @@ void lista_ficheros_resultado(const Contexto& ctx, const OpcionesSalida& o) {
   std::fprintf(ctx.salida, "Result files:\n");
   for (const Fichero& f : kPropios)
     if (o.ficheros & f.bit)
-      std::fprintf(ctx.salida, "  %s%s: %s\n", b.c_str(), f.sufijo, resultado(r.palabras[palabra_de_fichero(f.bit)]).c_str());
+      std::fprintf(ctx.salida, "  %s%s: %s\n", b.c_str(), f.sufijo,
+                   resultado(r.palabras[palabra_de_fichero(f.bit)]).c_str());
   if (r.palabras[kPalabraCamaraIncremento] != 0)
     std::fprintf(ctx.salida, "  %s_dif.int: %s\n", b.c_str(), resultado(r.palabras[kPalabraCamaraIncremento]).c_str());
   if ((o.ficheros & kFicheroIntercambio) && o.bits_pares)
-    std::fprintf(ctx.salida, "  photograph and pair files (PAT-B, Vexo): %s\n", resultado(r.palabras[palabra_de_fichero(kFicheroIntercambio)]).c_str());
+    std::fprintf(ctx.salida, "  photograph and pair files (PAT-B, Vexo): %s\n",
+                 resultado(r.palabras[palabra_de_fichero(kFicheroIntercambio)]).c_str());
   if ((o.ficheros & kFicheroImageMaster) && o.bits_imaster)
-    std::fprintf(ctx.salida, "  Image Master files: %s\n", resultado(r.palabras[palabra_de_fichero(kFicheroImageMaster)]).c_str());
+    std::fprintf(ctx.salida, "  Image Master files: %s\n",
+                 resultado(r.palabras[palabra_de_fichero(kFicheroImageMaster)]).c_str());
   // The graphics have no word of the record: their own outcomes.
   int32_t graficos[2];
   graficos_ultima_ejecucion(graficos);
@@ -315,7 +318,8 @@ void lista_ficheros_resultado(const Contexto& ctx, const OpcionesSalida& o) {
       default: return resultado(static_cast<uint32_t>(g));
     }
   };
-  if (o.ficheros & kFicheroGraficoResiduos) std::fprintf(ctx.salida, "  %s_res.gra: %s\n", b.c_str(), grafico(graficos[0]).c_str());
+  if (o.ficheros & kFicheroGraficoResiduos)
+    std::fprintf(ctx.salida, "  %s_res.gra: %s\n", b.c_str(), grafico(graficos[0]).c_str());
   std::fprintf(ctx.salida, "  %s.gra: %s\n", b.c_str(), grafico(graficos[1]).c_str());
   std::fflush(ctx.salida);
 }

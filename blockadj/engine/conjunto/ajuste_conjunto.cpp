@@ -240,7 +240,8 @@ Fin error_de_ajuste(EstadoAjuste& e, bool con_mensaje_23) {
   escribe_informe_fallido(e);
   bool camara_bien = e.registro.palabras[kPalabraCamara] <= kCamaraDesajuste;
   pon_mensaje(e, kMensajeErrorDelAjuste);
-  if (con_mensaje_23 && camara_bien && e.ajuste.estimador.tipo != 0) mensaje_actual(e).agrega(mensaje(e.idioma, kMensajePruebeMinimosCuadrados));
+  if (con_mensaje_23 && camara_bien && e.ajuste.estimador.tipo != 0)
+    mensaje_actual(e).agrega(mensaje(e.idioma, kMensajePruebeMinimosCuadrados));
   return Fin::kError;
 }
 

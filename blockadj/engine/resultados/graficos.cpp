@@ -142,8 +142,9 @@ void escribe_grafico_residuos(EstadoAjuste& e, const ContextoInforme& c) {
     }
   }
   e.graficos[kResiduos] = Crea_fdibujo(ruta, static_cast<int>(v.decimales_gpsins), nullptr,
-               reinterpret_cast<const GraAjusteLista*>(e.modelo.grafico.ajustes), marco.cierra(), obs.cierra(),
-               cam != nullptr ? rejilla.cierra() : nullptr, nullptr, nullptr);
+                                       reinterpret_cast<const GraAjusteLista*>(e.modelo.grafico.ajustes),
+                                       marco.cierra(), obs.cierra(), cam != nullptr ? rejilla.cierra() : nullptr,
+                                       nullptr, nullptr);
 }
 
 bool escribe_grafico_bloque(EstadoAjuste& e, const ContextoInforme& c) {
@@ -207,8 +208,9 @@ bool escribe_grafico_bloque(EstadoAjuste& e, const ContextoInforme& c) {
   if (ruta_grafico(e, kBloque, u".gra", ruta, kBvRutaMax) != nullptr) {
     const Sistema* s = e.modelo.sistema_interno.sistema_en_uso != nullptr ? e.modelo.sistema_interno.sistema_en_uso
                                                                           : e.argumentos.sistema;
-    e.graficos[kBloque] = Crea_fdibujo(ruta, static_cast<int>(v.decimales_gpsins), s, reinterpret_cast<const GraAjusteLista*>(g.ajustes),
-                 g.puntos, g.fotos, control.cierra(), elipsoides.cierra(), nullptr);
+    e.graficos[kBloque] =
+        Crea_fdibujo(ruta, static_cast<int>(v.decimales_gpsins), s, reinterpret_cast<const GraAjusteLista*>(g.ajustes),
+                     g.puntos, g.fotos, control.cierra(), elipsoides.cierra(), nullptr);
   }
   if (e.log != nullptr) {
     log_texto(e, "Terminado de generar el gráfico\n");
@@ -225,8 +227,9 @@ void escribe_grafico_salida(EstadoAjuste& e) {
   const Sistema* s = e.modelo.sistema_interno.sistema_en_uso != nullptr ? e.modelo.sistema_interno.sistema_en_uso
                                                                         : e.argumentos.sistema;
   int decimales = static_cast<int>(e.informe.decimales_gpsins);
-  e.graficos[kBloque] = Crea_fdibujo(ruta, decimales < 0 ? 0 : decimales, s, reinterpret_cast<const GraAjusteLista*>(g.ajustes), g.puntos,
-               g.fotos, nullptr, nullptr, nullptr);
+  e.graficos[kBloque] = Crea_fdibujo(ruta, decimales < 0 ? 0 : decimales, s,
+                                     reinterpret_cast<const GraAjusteLista*>(g.ajustes), g.puntos, g.fotos, nullptr,
+                                     nullptr, nullptr);
 }
 
 }  // namespace blockadj
