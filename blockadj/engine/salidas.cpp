@@ -94,7 +94,14 @@ int32_t termina(EstadoAjuste& e, Fin fin) {
 
 int32_t termina_bien(EstadoAjuste& e) {
   // The result set moves to a list of the host's; what it does not take goes with the run's list.
-  entrega_conjunto_resultados(e);
+  // A result set that could not be handed over is no success: the host would
+  // find no set behind a clean end. Its blocks are gone with the new list, the
+  // model's arrays among them, so the exit graphic is not redrawn from them:
+  // the result stage's graphic stays as written.
+  if (!entrega_conjunto_resultados(e)) {
+    e.grafico_posible = 0;
+    return termina(e, Fin::kMemoria);
+  }
   free_plist(e.memoria);
   e.memoria = kListaNinguna;
   suelta_textos_lectores(e);

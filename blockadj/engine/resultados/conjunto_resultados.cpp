@@ -264,7 +264,7 @@ bool entrega_conjunto_resultados(EstadoAjuste& e) {
       for (void** celda : celdas)
         if (*celda == bloque) *celda = nullptr;
     }
-    if (addto_delete(nueva, b) != 0) {
+    if (addto_delete(nueva, b) != 0) {  // the list released the block
       bien = false;
       return nullptr;
     }
@@ -275,7 +275,8 @@ bool entrega_conjunto_resultados(EstadoAjuste& e) {
   mueve(x.contadores, kMaxContadoresResultados * sizeof(ContadorResultados));
   mueve(x.informacion, sizeof(InformacionAjuste));
   mueve(x.rutas, 0);  // the path block is the run's own head (reserva)
-  for (uint32_t k = 0; k < kMaxBloquesResultados && x.bloques[k].nombre != nullptr; ++k) {
+  // A failed move may have released the block table itself: it is not read again.
+  for (uint32_t k = 0; bien && k < kMaxBloquesResultados && x.bloques[k].nombre != nullptr; ++k) {
     BloqueResultados& b = x.bloques[k];
     if (b.datos == nullptr || b.n == 0) continue;
     b.datos = mueve(b.datos, size_t{b.n} * tamano_registro(b.tipo));
