@@ -126,7 +126,7 @@ int ejecuta_transform(const Contexto& ctx, int argc, char** argv) {
     if (fin == v->c_str() || *fin != 0 || s > 0xFFFFFFFFul) return uso(ctx, "--sections needs a number (bits)");
     op.secciones_informe = uint32_t(s);
   }
-  if (const std::string* v = a.valor("--percent"); v && !(lee_float(*v, op.porcentaje) && op.porcentaje >= 0))
+  if (const std::string* v = a.valor("--percent"); v && !(lee_float(*v, op.porcentaje) && op.porcentaje >= 0 && op.porcentaje <= 100))
     return uso(ctx, "--percent needs a number from 0 to 100");
 
   // The coordinate system: the "-sistema" block of an approximate-values file.

@@ -10,5 +10,6 @@ extern const Comando kComandoAdjust;  // cmd_adjust.cpp: bundle block adjustment
 extern const Comando kComandoOrient;  // cmd_orient.cpp: pairwise orientations
 extern const Comando kComandoTransform;  // cmd_transform.cpp: point-set transformation
 extern const Comando kComandoView;    // cmd_view.cpp: the viewer panel on a graphic file
+extern const Comando kComandoSubform; // cmd_subform.cpp: a subordinate window module
 
 }  // namespace host

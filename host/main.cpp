@@ -20,6 +20,9 @@ const Comando* const kComandos[] = {
 #ifdef BELVANE_CON_VISOR
     &host::kComandoView,
 #endif
+#ifdef BELVANE_CON_SUBFORM
+    &host::kComandoSubform,
+#endif
 };
 
 const Comando* busca_comando(const char* nombre) {

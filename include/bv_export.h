@@ -8,3 +8,7 @@
 #else
 #define BV_EXPORT __attribute__((visibility("default")))
 #endif
+
+// Marks a class whose members and type information leave the library (a host
+// may dynamic_cast to it across the library boundary).
+#define BV_CLASE_EXPORTADA __attribute__((visibility("default")))

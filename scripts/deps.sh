@@ -14,6 +14,8 @@ pkgs=(cmake ninja-build g++ pkg-config python3
       xvfb xauth openbox xdotool x11-utils imagemagick fonts-dejavu-core
       # the viewer's drawing library
       libcairo2-dev
+      # the managed subordinate windows: the Mono runtime to embed, its C# compiler and toolkit
+      mono-devel libmono-2.0-dev libmono-system-windows-forms4.0-cil libgdiplus libx11-dev
       # test-only: independent readers of the viewer's PostScript and DXF exports
       ghostscript python3-ezdxf
       # test-only: independent references for the relative orientations

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "fondo.h"
+#include "ventanas_ajenas_interno.h"
 
 using namespace bvplataforma;
 
@@ -33,6 +34,8 @@ void recoge_escape(Cola& cola) {
 }  // namespace
 
 BV_EXPORT LRESULT SendMessageA(HWND hwnd, UINT mensaje, WPARAM wParam, LPARAM lParam) {
+  BOOL entregado;
+  if (hwnd != nullptr && entrega_ajena(hwnd, mensaje, wParam, lParam, &entregado)) return 0;
   auto propia = cola_propia();
   if (!propia) return 0;
   std::shared_ptr<Envio> envio;
@@ -67,6 +70,8 @@ BV_EXPORT LRESULT SendMessageA(HWND hwnd, UINT mensaje, WPARAM wParam, LPARAM lP
 }
 
 BV_EXPORT BOOL PostMessageA(HWND hwnd, UINT mensaje, WPARAM wParam, LPARAM lParam) {
+  BOOL entregado;
+  if (hwnd != nullptr && entrega_ajena(hwnd, mensaje, wParam, lParam, &entregado)) return entregado;
   std::shared_ptr<Cola> propia;
   if (hwnd == nullptr && !(propia = cola_propia())) return FALSE;
   try {

@@ -90,8 +90,9 @@ int escribe_salida(Contexto& c, const char16_t* sufijo, void (*cuerpo)(FlujoSali
     agrega_nota(c, mensaje_semejanza(kMsjSalidaEsEntrada, c.idioma), nombre, nullptr);
     return 1;
   }
-  // The stream writes a temporary file of its own beside the output and puts
-  // it in place only when complete: a failure leaves the old file as it was.
+  // The stream writes a file through a temporary of a unique name beside it
+  // and puts it in place only when complete: no name of the user's is taken
+  // for the temporary, and a failed write leaves the older file.
   FlujoSalida s{};
   toopen_mixed(&s, nombre);
   if (s.estado == kFlujoBien) cuerpo(&s, c);

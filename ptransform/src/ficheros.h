@@ -1,6 +1,6 @@
 // The output files of a call (ficheros.cpp): their names from the reference
-// path, the safe write (a temporary file put in place when complete, never
-// over an input), the report, the ".ajs" and ".ori.xml" files.
+// path, the safe write (put in place when complete, never over an input),
+// the report, the ".ajs" and ".ori.xml" files.
 #pragma once
 #include <cstddef>
 
@@ -9,8 +9,8 @@
 
 namespace ptransform {
 
-// Units an output name needs beyond the reference path: ".ori.xml", "~" for
-// the temporary file and the terminator.
+// Units an output name needs beyond the reference path: ".ori.xml" and the
+// terminator, with room to spare.
 inline constexpr size_t kSufijoMaximo = 10;
 
 // Output names into `destino` (capacity: the path's length + kSufijoMaximo):
@@ -20,12 +20,11 @@ inline constexpr size_t kSufijoMaximo = 10;
 void nombre_salida(char16_t* destino, size_t capacidad, const char16_t* ruta, const char16_t* sufijo);
 void nombre_ori_xml(char16_t* destino, size_t capacidad, const char16_t* ruta);
 
-// Writes one output through `cuerpo`. The file is first written to its name
-// with "~" appended and moved onto its name only when every write and the
-// close succeeded; otherwise the temporary file is removed, an older file of
-// the name stays, and a note of the final message names it. A name that is one
-// of the input files is not written (noted). Returns 0 written, 1 not written
-// (noted), -2 out of memory.
+// Writes one output through `cuerpo` (a BVcrt stream: the file is put in
+// place only when every write and the close succeeded). On failure an older
+// file of the name stays and a note of the final message names it. A name
+// that is one of the input files (also through a link) is not written
+// (noted). Returns 0 written, 1 not written (noted), -2 out of memory.
 int escribe_salida(Contexto& c, const char16_t* sufijo, void (*cuerpo)(FlujoSalida* s, Contexto& c));
 
 // The three outputs (0, 1 or -2 as escribe_salida).

@@ -40,6 +40,8 @@ TEST(LineaComandos, Tabla) {
       {{"transform", "a", "b", "--sigmas-trf", "1,2,x,4"}, 64, "", "--sigmas-trf needs four numbers"},
       {{"transform", "a", "b", "--outputs", "inf,pdf"}, 64, "", "--outputs is a list"},
       {{"transform", "a", "b", "--weighted", "--local"}, 64, "", "exclude each other"},
+      {{"transform", "a", "b", "--percent", "200"}, 64, "", "--percent needs a number from 0 to 100"},
+      {{"transform", "a", "b", "--percent", "nan"}, 64, "", "--percent needs a number from 0 to 100"},
       {{"--lang", "en", "transform", "/nonexistent/a", "/nonexistent/b"}, 2,
        "Error in the reference file: The file '/nonexistent/a' cannot be opened or read", "result code 2"},
   };

@@ -13,8 +13,10 @@
 #include "BVcrt.h"
 #include "escena_semejanza.h"
 #include "estimacion.h"
+#include "procrustes_prueba.h"
 
 using namespace ptransform;
+using prueba::Procrustes;
 using prueba::Similitud;
 
 namespace {
@@ -161,36 +163,9 @@ TEST_P(Exacto, EveryPathRecoversTheSimilarity) {
 INSTANTIATE_TEST_SUITE_P(Semejanza, Exacto, testing::ValuesIn(casos_exactos()),
                          [](const testing::TestParamInfo<CasoExacto>& i) { return std::string(i.param.nombre); });
 
-// Weighted Procrustes with one weight per element, computed here with Eigen:
-// centroids with the weights, the symmetric scale sqrt(sum w|b|^2 / sum w|a|^2),
-// the rotation from the SVD of sum w b a^T with det +1.
-struct Procrustes {
-  Eigen::Matrix3d R;
-  double l;
-  Eigen::Vector3d c1, c2;
-};
+// Weighted Procrustes (procrustes_prueba.h) on the pairs of `d`.
 Procrustes procrustes(const Datos& d, const std::vector<double>& w) {
-  Eigen::Vector3d c1 = Eigen::Vector3d::Zero(), c2 = Eigen::Vector3d::Zero();
-  double sw = 0;
-  for (uint32_t i = 0; i < d.n(); ++i) {
-    c1 += w[i] * Eigen::Vector3d(&d.x1[3 * i]);
-    c2 += w[i] * Eigen::Vector3d(&d.x2[3 * i]);
-    sw += w[i];
-  }
-  c1 /= sw;
-  c2 /= sw;
-  Eigen::Matrix3d C = Eigen::Matrix3d::Zero();
-  double saa = 0, sbb = 0;
-  for (uint32_t i = 0; i < d.n(); ++i) {
-    const Eigen::Vector3d a = Eigen::Vector3d(&d.x2[3 * i]) - c2, b = Eigen::Vector3d(&d.x1[3 * i]) - c1;
-    C += w[i] * b * a.transpose();
-    saa += w[i] * a.squaredNorm();
-    sbb += w[i] * b.squaredNorm();
-  }
-  Eigen::JacobiSVD<Eigen::Matrix3d> svd(C, Eigen::ComputeFullU | Eigen::ComputeFullV);
-  Eigen::Matrix3d D = Eigen::Matrix3d::Identity();
-  D(2, 2) = (svd.matrixU() * svd.matrixV().transpose()).determinant() < 0 ? -1 : 1;
-  return {svd.matrixU() * D * svd.matrixV().transpose(), std::sqrt(sbb / saa), c1, c2};
+  return prueba::procrustes(d.x1.data(), d.x2.data(), d.n(), w);
 }
 
 TEST(Semejanza, IsotropicWeightsAgreeWithWeightedProcrustes) {

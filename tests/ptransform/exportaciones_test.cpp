@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 #include "BVcrt.h"
 #include "llamada_prueba.h"
+#include "procrustes_prueba.h"
 #include "ptransform.h"
 
 using namespace prueba;
@@ -306,6 +308,163 @@ TEST(Exportaciones, ThreeUsedElementsAreEnough) {
   EXPECT_EQ(l.c.e.x, 1u);
 }
 
+// The individual precisions of a file ("s" columns) weight its elements: with
+// one sigma for the three coordinates of an element the estimate is the
+// weighted Procrustes solution with weights 1/sigma^2, computed here with
+// Eigen. The file to transform weights with a fixed reference, the reference
+// (a control file here) with same precisions.
+TEST(Exportaciones, FilePrecisionsWeightTheEstimate) {
+  struct Caso {
+    const char* nombre;
+    bool fijo, mismas, apoyo;
+  };
+  for (const Caso& c : {Caso{"fixed reference", true, false, false}, Caso{"same precisions", false, true, true}}) {
+    SCOPED_TRACE(c.nombre);
+    Escena s = escena_prueba(16, c.apoyo ? 0 : 4, 3);
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> u(std::log(0.005), std::log(0.3));
+    std::vector<double> w;
+    for (Elemento& e : s.e) {
+      const double sigma = std::exp(u(rng));
+      double* sg = c.fijo ? e.s2 : e.s1;
+      for (int j = 0; j < 3; ++j) sg[j] = sigma;
+      w.push_back(1.0 / (sigma * sigma));
+    }
+    Ruido sin_ruido;
+    agrega_ruido(s, sin_ruido, rng);  // each element with its own sigma on the weighted side
+    std::vector<double> x1, x2;
+    for (const Elemento& e : s.e) x1.insert(x1.end(), e.x1, e.x1 + 3), x2.insert(x2.end(), e.x2, e.x2 + 3);
+    const uint32_t n = uint32_t(s.e.size());
+    const Procrustes p = procrustes(x1.data(), x2.data(), n, w);
+    const Procrustes igual = procrustes(x1.data(), x2.data(), n, std::vector<double>(n, 1.0));
+    ASSERT_GT((p.R - igual.R).norm(), 1e-6);  // the weights matter in this scene
+    Ficheros f("precisiones");
+    f.escribe(s, c.apoyo);
+    Llamada l;
+    Opciones o;
+    o.fijo = c.fijo, o.mismas = c.mismas;
+    o.tipo_ref = c.apoyo ? 0 : 1;
+    f.completo(l, o);
+    ASSERT_EQ(l.r, 0) << l.mensaje;
+    const ptransform::Transformacion& T = l.c.T;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) EXPECT_NEAR(T.R[3 * i + j], p.R(i, j), 1e-9);
+    EXPECT_NEAR(T.l, p.l, 1e-9);
+    // The weights pass through single precision, which moves both centroids
+    // along each other by up to 1e-7 of the block's extent: compare the
+    // mappings at the elements rather than the centroids.
+    for (uint32_t k = 0; k < n; ++k) {
+      double y[3];
+      transforma(T, &x2[3 * k], y);
+      const Eigen::Vector3d z = p.c1 + p.l * p.R * (Eigen::Vector3d(&x2[3 * k]) - p.c2);
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(y[i], z(i), 1e-6) << k;
+    }
+  }
+}
+
+// Broken input files, in either role and of either kind: the reader's text
+// after the file's heading, in the caller's language, and no output written.
+TEST(Exportaciones, BrokenInputFiles) {
+  Ficheros f("rotos");
+  f.escribe(escena_prueba(12, 3));
+  const std::string nombre_largo(300, 'A');
+  std::string binario = "-pp\nP1 1 2 3\n";
+  binario += std::string("\0\xff\x01 2", 5);
+  struct Caso {
+    const char* nombre;
+    bool en_ref;
+    int tipo;  // 0 control file, 1 approximate values
+    std::string contenido;
+    int idioma;
+    int r;
+    std::string mensaje;  // after the folder of the run
+  };
+  const Caso casos[] = {
+      {"negative sigma", true, 0, "-pp\nP1 1 2 3 s -1 0.1 0.1\n", 1, 2,
+       "Error in the reference file: roto.txt, line 2: invalid standard deviation (it must be positive) '-1'"},
+      {"zero sigma", false, 1, "-uni rad\n-pp\nP1 1 2 3 s 0 0 0\n", 1, 2,
+       "Error in the file to be transformed: roto.txt, line 3: invalid standard deviation (it must be positive) '0'"},
+      {"not a number", true, 1, "-uni rad\n-pp\nP1 1 2 nan\n", 1, 2,
+       "Error in the reference file: roto.txt, line 3: invalid number 'nan'"},
+      {"overflow", false, 0, "-pp\nP1 1e400 2 3\n", 1, 2,
+       "Error in the file to be transformed: roto.txt, line 2: invalid number '1e400'"},
+      {"name too long", true, 0, "-pp\n" + nombre_largo + " 1 2 3\n", 0, 2,
+       "Error en el fichero de referencia: roto.txt, línea 2: nombre no válido '" + nombre_largo.substr(0, 64) + "'"},
+      {"bad code", false, 0, "-pp\nP1 1 2 3 QQ\n", 0, 2,
+       "Error en el fichero a transformar: roto.txt, línea 2: código no válido 'QQ'"},
+      {"no angle unit", false, 1, "-ccpp\nC1 1 2 3 0.1 0.2 0.3\n", 2, 2,
+       "Errore nel file da trasformare: roto.txt, riga 2: manca l'unità angolare (-uni)"},
+      {"short precision column", true, 1, "-uni rad\n-ccpp\nC1 1 2 3 0.1 0.2 0.3 1 s 0.1\n", 1, 2,
+       "Error in the reference file: roto.txt, line 3: missing values"},
+      {"binary", false, 1, binario, 2, 2, "Errore nel file da trasformare: roto.txt, riga 3: riga troppo lunga o con un byte nullo"},
+      {"empty", false, 1, "", 1, 4, "Not enough common points to calculate the transformation"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const std::string roto = f.carpeta().escribe("roto.txt", c.contenido);
+    const std::u16string r = u16(c.en_ref ? roto : f.ref()), t = u16(c.en_ref ? f.trf() : roto);
+    const int tipo_ref = c.en_ref ? c.tipo : 1, tipo_trf = c.en_ref ? 1 : c.tipo;
+    char16_t buffer[kCapacidadMensaje];
+    OpcionesSemejanza op{7, 3, 0xC000F, 10};
+    EXPECT_EQ(transforma_facil(r.c_str(), tipo_ref, nullptr, t.c_str(), tipo_trf, nullptr, 0, 1, 0, &op, buffer,
+                               c.idioma),
+              c.r);
+    EXPECT_EQ(u8(buffer), c.mensaje);
+    PrecisionesApriori sr{0.01f, 0.02f, 0.01f, 0.02f}, st{0.02f, 0.04f, 0.02f, 0.04f};
+    EXPECT_EQ(transforma_completo(r.c_str(), tipo_ref, nullptr, t.c_str(), tipo_trf, nullptr, 0, &sr, 0, &st, 1, 0,
+                                  1, &op, buffer, c.idioma),
+              c.r);
+    EXPECT_EQ(u8(buffer), c.mensaje);
+    for (const char* salida : {"roto.txt.inf", "roto.txt.ajs", "roto.ori.xml", "ref.txt.inf", "ref.txt.ajs",
+                               "ref.ori.xml"})
+      EXPECT_FALSE(std::filesystem::exists(f.ruta(salida))) << salida;
+  }
+}
+
+// No output replaces an input: the file to transform under the name of each
+// output, or reached from that name through a hard or a symbolic link, is
+// left as it was; the other outputs are written; result 101 names the file.
+// Nor does a write take a name of the user's for its temporary file.
+TEST(Exportaciones, NoOutputReplacesAnInput) {
+  Escena s = escena_prueba(12, 3);
+  const std::string trf = fichero(s, false);
+  for (const char* salida : {"ref.txt.inf", "ref.txt.ajs", "ref.ori.xml"})
+    for (int forma = 0; forma < 3; ++forma) {  // the same name, a hard link, a symbolic link
+      SCOPED_TRACE(testing::Message() << salida << " " << forma);
+      Ficheros f("entradas");
+      f.escribe(s);
+      std::filesystem::path entrada = f.ruta(salida);
+      if (forma == 0) {
+        std::filesystem::rename(f.trf(), entrada);
+      } else {
+        entrada = f.trf();
+        if (forma == 1) std::filesystem::create_hard_link(entrada, f.ruta(salida));
+        else std::filesystem::create_symlink(entrada, f.ruta(salida));
+      }
+      // Files of the user's beside the outputs (an editor's backups) are not touched either.
+      for (const char* copia : {"ref.txt.inf~", "ref.txt.ajs~", "ref.ori.xml~"}) f.carpeta().escribe(copia, copia);
+      const std::u16string r = u16(f.ref()), t = u16(entrada.string());
+      char16_t buffer[kCapacidadMensaje];
+      OpcionesSemejanza op{7, 3, 0xC000F, 10};
+      EXPECT_EQ(transforma_facil(r.c_str(), 1, nullptr, t.c_str(), 1, nullptr, 0, 1, 0, &op, buffer, 1),
+                kSemejanzaSalidaFallida);
+      EXPECT_EQ(u8(buffer), "Calculation finished\nThe file is not written because it is one of the input files: " +
+                                f.ruta(salida));
+      EXPECT_EQ(lee(entrada.string()), trf);
+      if (forma == 2) {
+        EXPECT_TRUE(std::filesystem::is_symlink(f.ruta(salida)));
+      }
+      for (const char* otra : {"ref.txt.inf", "ref.txt.ajs", "ref.ori.xml"}) {
+        if (std::strcmp(otra, salida) != 0) {
+          EXPECT_NE(lee(f.ruta(otra)).size(), 0u) << otra;
+        }
+      }
+      for (const char* copia : {"ref.txt.inf~", "ref.txt.ajs~", "ref.ori.xml~"})
+        EXPECT_EQ(lee(f.ruta(copia)), copia);
+      EXPECT_EQ(temporales(f.carpeta()).size(), 3u);  // those three only
+    }
+}
+
 // Every allocation failed in turn, transiently and from then on: the normal
 // result or -2 with the no-memory text, nothing leaked (ASan), and the
 // outputs of a failed run never left half written.
@@ -338,8 +497,7 @@ TEST(Exportaciones, EveryAllocationFailure) {
         if (l.r == kSemejanzaSinMemoria) {
           EXPECT_NE(l.mensaje.find("Not enough memory for the adjustment"), std::string::npos) << l.mensaje;
         }
-        for (const char* e : {".inf~", ".ajs~"}) EXPECT_FALSE(std::filesystem::exists(f.ruta(std::string("ref.txt") + e)));
-        EXPECT_FALSE(std::filesystem::exists(f.ruta("ref.ori.xml~")));
+        EXPECT_EQ(temporales(f.carpeta()), std::vector<std::string>{});
       }
 }
 

@@ -4,7 +4,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "contexto.h"
 #include "ejecucion.h"
@@ -27,6 +29,17 @@ struct Opciones {
   int tipo_ref = 1, tipo_trf = 1;
   int idioma = 1;
 };
+
+// Files of a folder that a write left behind: anything beside the named
+// files that is a temporary ("~" at the end, or ".NAME.XXXX.tmp").
+inline std::vector<std::string> temporales(const Carpeta& d) {
+  std::vector<std::string> r;
+  for (const auto& e : std::filesystem::directory_iterator(d.dir())) {
+    const std::string n = e.path().filename().string();
+    if (n.ends_with("~") || n.ends_with(".tmp")) r.push_back(n);
+  }
+  return r;
+}
 
 class Ficheros {
  public:

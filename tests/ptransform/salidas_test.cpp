@@ -297,15 +297,13 @@ TEST(Salidas, OutputsThatCannotBeWrittenOrWouldReplaceAnInput) {
   // The report's name is a directory: nothing written there, no temporary left, result 101.
   std::filesystem::create_directory(f.ruta("ref.txt.inf"));
   std::ofstream(f.ruta("ref.txt.ajs")) << "older file";
-  std::ofstream(f.ruta("ref.txt.ajs~")) << "a backup of the user's";  // never a temporary of ours
   Llamada l;
   Opciones o;
   o.op = {3, 3, 0, 10};
   f.completo(l, o);
-  EXPECT_EQ(lee(f.ruta("ref.txt.ajs~")), "a backup of the user's");
   EXPECT_EQ(l.r, kSemejanzaSalidaFallida);
   EXPECT_EQ(l.mensaje, "Calculation finished\nThe file could not be written: " + f.ruta("ref.txt.inf"));
-  EXPECT_FALSE(std::filesystem::exists(f.ruta("ref.txt.inf~")));
+  EXPECT_EQ(temporales(f.carpeta()), std::vector<std::string>{});
   EXPECT_NE(lee(f.ruta("ref.txt.ajs")), "older file");  // the other output was written
   // A file to transform named as the ".ajs" output of the reference is not overwritten.
   std::filesystem::remove(f.ruta("ref.txt.inf"));

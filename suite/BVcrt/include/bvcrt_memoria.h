@@ -24,6 +24,11 @@ BV_EXPORT void* bv_calloc(size_t n, size_t size);
 BV_EXPORT void* bv_realloc(void* block, size_t size);
 // free; NULL is accepted.
 BV_EXPORT void bv_free(void* block);
+// Counts one allocation for the failure hook below without allocating; 0 when
+// this one must fail, else 1. For blocks that must come from C++ array new
+// because their receiver releases them with array delete: the caller asks the
+// door first, then allocates with new (std::nothrow).
+BV_EXPORT int bv_puerta_abierta(void);
 
 // ---- Failure injection (tests) ----------------------------------------------
 // bvcrt_falla_asignacion(k, persistente): from now on, counting from 1, the

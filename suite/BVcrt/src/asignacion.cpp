@@ -58,3 +58,5 @@ BV_EXPORT void* bv_realloc(void* block, size_t size) {
 }
 
 BV_EXPORT void bv_free(void* block) { std::free(block); }
+
+BV_EXPORT int bv_puerta_abierta(void) { return toca_fallar() ? 0 : 1; }
