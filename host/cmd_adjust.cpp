@@ -3,6 +3,8 @@
 // every key). Reads the job, fills the host records of mainabsoluta, runs it
 // through ejecuta_trabajo (progress, Ctrl-C, message buffer) and reports its
 // outcome.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "blockadj.h"
 #include "host_comandos.h"
 #include "opciones.h"
+#include "partes_ruta.h"
 #include "salida_trabajo.h"
 
 namespace host {
@@ -263,9 +266,63 @@ void autocalibracion(Lectura& l, int32_t& activa, OpcionesAutocalibracion& o) {
     l.falla("autocalibracion", "si expected: self-calibration parameters are chosen");
 }
 
-// Where each result file of the run went and its outcome (after the run's
-// own message): the files of the run's own, the exchange families, the graphics.
-void lista_ficheros_resultado(const Contexto& ctx, const OpcionesSalida& o) {
+// A file's identity and time, to tell whether a run wrote it.
+struct Huella {
+  bool existe = false;
+  dev_t dispositivo = 0;
+  ino_t nodo = 0;
+  struct timespec modificado {};
+};
+Huella huella(const std::string& ruta) {
+  struct stat st {};
+  Huella h;
+  if (::stat(ruta.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return h;
+  return Huella{true, st.st_dev, st.st_ino, st.st_mtim};
+}
+bool escrito_desde(const Huella& antes, const Huella& despues) {
+  // Written through a temporary file renamed into place: a new file; written
+  // in place (no memory for the temporary's name): a new time.
+  return despues.existe && (!antes.existe || antes.dispositivo != despues.dispositivo || antes.nodo != despues.nodo ||
+                            antes.modificado.tv_sec != despues.modificado.tv_sec ||
+                            antes.modificado.tv_nsec != despues.modificado.tv_nsec);
+}
+
+// The run's own result files in the order they are listed: file bit (none
+// for the increment camera and the block graphic), suffix, the suffix whose
+// file tells whether the run wrote it, and for a graphic its index in
+// graficos_ultima_ejecucion (its outcome comes from the library).
+struct FicheroPropio {
+  int bit;
+  const char* sufijo;
+  const char* comprueba;
+  int grafico = -1;
+};
+constexpr FicheroPropio kPropios[] = {
+    {16, ".inf", ".inf"},         {17, ".html", ".html"},       {8, ".ajs", ".ajs"},
+    {2, "_res.tex", "_res.tex"},  {3, ".std", ".std"},          {9, ".ori", ".ori"},
+    {10, ".ori.xml", ".ori.xml"}, {12, ".eo, _imu.eo", ".eo"},  {19, ".tex", ".tex"},
+    {18, ".bnf", ".bnf"},         {24, "_ajs.int", "_ajs.int"}, {25, "_int.tex", "_int.tex"},
+    {27, "_int.ini", "_int.ini"}, {28, "_int.cmr", "_int.cmr"}, {29, "_int.cam", "_int.cam"},
+    {-1, "_dif.int", "_dif.int"}, {5, "_res.gra", "_res.gra", 0}, {-1, ".gra", ".gra", 1}};
+constexpr size_t kNumPropios = sizeof kPropios / sizeof kPropios[0];
+
+// Each own result file as it was before the run (the run names them after the
+// photographs file).
+std::vector<Huella> huellas_antes(const std::string& base) {
+  std::vector<Huella> h;
+  for (const FicheroPropio& f : kPropios) h.push_back(huella(base + f.comprueba));
+  return h;
+}
+
+// Where each result file went and its outcome (after the run's own message).
+// A file with an outcome word is listed by it, unless the run left it
+// untouched with nothing to report: some files are only made when there is
+// something to put in them (the camera files need self-calibration unknowns,
+// the compact ones a final camera of that form). The increment camera has no
+// word: listed by what the run left; the graphics have none either: listed by
+// the outcomes the library kept (graficos_ultima_ejecucion).
+void lista_ficheros_resultado(const Contexto& ctx, const OpcionesSalida& o, const std::string& base_antes,
+                              const std::vector<Huella>& antes) {
   RegistroEjecucion r{};
   char16_t base[kBvRutaMax] = {};
   if (ficheros_ultima_ejecucion(&r, base, kBvRutaMax) == 0) return;
@@ -280,32 +337,7 @@ void lista_ficheros_resultado(const Contexto& ctx, const OpcionesSalida& o) {
       default: return "not written: error while writing (" + std::to_string(w) + ")";
     }
   };
-  struct Fichero {
-    uint32_t bit;
-    const char* sufijo;
-  };
-  const Fichero kPropios[] = {{kFicheroInformeTexto, ".inf"},       {kFicheroInformeHtml, ".html"},
-                              {kFicheroValoresAjustados, ".ajs"},   {kFicheroResiduosTex, "_res.tex"},
-                              {kFicheroEstadisticas, ".std"},       {kFicheroOrientaciones, ".ori"},
-                              {kFicheroOrientacionesXml, ".ori.xml"}, {kFicheroListaOrientaciones, ".eo, _imu.eo"},
-                              {kFicheroFuentePdf, ".tex"},          {kFicheroConjunto, ".bnf"},
-                              {kFicheroCamaraAjustada, "_ajs.int"}, {kFicheroInformeCalibracion, "_int.tex"},
-                              {kFicheroCamaraIni, "_int.ini"},      {kFicheroCamaraCmr, "_int.cmr"},
-                              {kFicheroCamaraCam, "_int.cam"}};
-  std::fprintf(ctx.salida, "Result files:\n");
-  for (const Fichero& f : kPropios)
-    if (o.ficheros & f.bit)
-      std::fprintf(ctx.salida, "  %s%s: %s\n", b.c_str(), f.sufijo,
-                   resultado(r.palabras[palabra_de_fichero(f.bit)]).c_str());
-  if (r.palabras[kPalabraCamaraIncremento] != 0)
-    std::fprintf(ctx.salida, "  %s_dif.int: %s\n", b.c_str(), resultado(r.palabras[kPalabraCamaraIncremento]).c_str());
-  if ((o.ficheros & kFicheroIntercambio) && o.bits_pares)
-    std::fprintf(ctx.salida, "  photograph and pair files (PAT-B, Vexo): %s\n",
-                 resultado(r.palabras[palabra_de_fichero(kFicheroIntercambio)]).c_str());
-  if ((o.ficheros & kFicheroImageMaster) && o.bits_imaster)
-    std::fprintf(ctx.salida, "  Image Master files: %s\n",
-                 resultado(r.palabras[palabra_de_fichero(kFicheroImageMaster)]).c_str());
-  // The graphics have no word of the record: their own outcomes.
+  // The graphics have no word of the record: their outcomes from the library.
   int32_t graficos[2];
   graficos_ultima_ejecucion(graficos);
   auto grafico = [&](int32_t g) -> std::string {
@@ -318,9 +350,34 @@ void lista_ficheros_resultado(const Contexto& ctx, const OpcionesSalida& o) {
       default: return resultado(static_cast<uint32_t>(g));
     }
   };
-  if (o.ficheros & kFicheroGraficoResiduos)
-    std::fprintf(ctx.salida, "  %s_res.gra: %s\n", b.c_str(), grafico(graficos[0]).c_str());
-  std::fprintf(ctx.salida, "  %s.gra: %s\n", b.c_str(), grafico(graficos[1]).c_str());
+  std::fprintf(ctx.salida, "Result files:\n");
+  for (size_t i = 0; i < kNumPropios; ++i) {
+    const FicheroPropio& f = kPropios[i];
+    if (std::strcmp(f.sufijo, "_dif.int") == 0) {  // the exchange families after the requested camera files
+      if ((o.ficheros & kFicheroIntercambio) && o.bits_pares)
+        std::fprintf(ctx.salida, "  photograph and pair files (PAT-B, Vexo): %s\n",
+                     resultado(r.palabras[palabra_de_fichero(kFicheroIntercambio)]).c_str());
+      if ((o.ficheros & kFicheroImageMaster) && o.bits_imaster)
+        std::fprintf(ctx.salida, "  Image Master files: %s\n",
+                     resultado(r.palabras[palabra_de_fichero(kFicheroImageMaster)]).c_str());
+    }
+    const uint32_t mascara = f.bit >= 0 ? 1u << f.bit : 0;
+    const bool pedido = f.bit < 0 || (o.ficheros & mascara);
+    if (!pedido) continue;
+    if (f.grafico >= 0) {
+      std::fprintf(ctx.salida, "  %s%s: %s\n", b.c_str(), f.sufijo, grafico(graficos[f.grafico]).c_str());
+      continue;
+    }
+    const bool hecho = b == base_antes && i < antes.size() && escrito_desde(antes[i], huella(b + f.comprueba));
+    const uint32_t w = f.bit >= 0 ? r.palabras[palabra_de_fichero(mascara)] : r.palabras[kPalabraCamaraIncremento];
+    if (f.bit < 0 && w == 0 && !hecho) continue;  // the increment camera: no self-calibration
+    const char* texto = nullptr;
+    if (w == 0 && !hecho)
+      texto = mascara >= kFicheroCamaraAjustada
+                  ? "not written: not made by this run (no self-calibration unknowns, or no compact form of its camera)"
+                  : "not written";
+    std::fprintf(ctx.salida, "  %s%s: %s\n", b.c_str(), f.sufijo, texto != nullptr ? texto : resultado(w).c_str());
+  }
   std::fflush(ctx.salida);
 }
 
@@ -454,6 +511,9 @@ int ejecuta_adjust(const Contexto& ctx, int argc, char** argv) {
   }
   // The result set the run hands over: the host owns its list afterwards.
   ConjuntoResultados conjunto{};
+  const std::string base_antes =
+      utf8_de_utf16(fotogramas.substr(0, bvruta::partes_ruta(fotogramas).extension).c_str());
+  const std::vector<Huella> antes = huellas_antes(base_antes);
   int estado = ejecuta_trabajo(ctx, [&](HWND ventana, UINT mensaje, char16_t* buffer) {
     return mainabsoluta(ventana, mensaje, ruta_log.empty() ? nullptr : &log, detalle, modo, 0, sigma_foto_04,
                         fotogramas.c_str(), formatos[0], aproximados.c_str(), formatos[1], 0,
@@ -473,7 +533,7 @@ int ejecuta_adjust(const Contexto& ctx, int argc, char** argv) {
       if (estado == kSalidaBien) estado = kSalidaEscritura;
     }
   }
-  lista_ficheros_resultado(ctx, salida);
+  lista_ficheros_resultado(ctx, salida, base_antes, antes);
   if (conjunto.lista != kListaNinguna) free_plist(conjunto.lista);
   return estado;
 }
@@ -503,14 +563,11 @@ const Comando kComandoAdjust = {
     "  ficheros (result files: inf, html, std, ...; default inf, html, std),\n"
     "  contenido_informe, contenido_estadisticas (sections; default todo), unidad_foto, unidad_camara,\n"
     "  unidad_terreno, idioma_tex, decimales, carpeta_vexo, carpeta_patb, carpeta_imaster, carpeta_imc\n"
-    "Progress texts go to standard error, the final message to standard output.\n"
-    "Ctrl-C aborts the adjustment at its next check (a second Ctrl-C ends at once).\n"
-    "\n"
     "  pares (vexo_rel, vexo_abs, vexo_abs2, patb_mod, patb_f), imaster_ficheros (ext, pairlist, rel, imc),\n"
     "  clase_pares, orden_pares, minimo_puntos_par, rutas_relativas\n"
-    "After the run's message, where each result file went and its outcome is listed.\n"
-    "\n"
-    "This build reads and checks every input file; the adjustment itself is not available yet.\n",
+    "Progress texts go to standard error, the final message to standard output; after the run's\n"
+    "message, where each result file went and its outcome is listed.\n"
+    "Ctrl-C aborts the adjustment at its next check (a second Ctrl-C ends at once).\n",
     ejecuta_adjust,
 };
 

@@ -94,7 +94,7 @@ void progreso(EstadoAjuste& e, const char16_t* texto);
 using Fase = Fin (*)(EstadoAjuste&);
 struct DescripcionFase {
   const char* nombre;
-  Fase funcion;  // null: not built yet
+  Fase funcion;
 };
 extern const DescripcionFase kFases[13];
 

@@ -211,27 +211,10 @@ void pon_observador_fase(ObservadorFase f) { g_observador = f; }
 int32_t ejecuta_ajuste(EstadoAjuste& e) {
   Fin fin = entrada(e);
   if (fin != Fin::kSigue) return termina(e, fin);
-  // The phases from the navigation order on (11 to 13) produce the result
-  // files: one not built yet is passed over, so that the others still write
-  // theirs, and the run then ends as "not available".
-  constexpr int kPrimeraFaseDeResultados = 10;
-  bool falta_alguna = false;
   for (const DescripcionFase& f : kFases) {
-    int indice = static_cast<int>(&f - kFases);
-    if (f.funcion == nullptr) {
-      falta_alguna = true;
-      if (indice >= kPrimeraFaseDeResultados) continue;
-      break;
-    }
     fin = f.funcion(e);
     if (fin != Fin::kSigue) return termina(e, fin);
-    if (g_observador != nullptr) g_observador(e, indice + 1);
-  }
-  if (falta_alguna) {
-    // The phases after the input are built in later steps: say so, never claim a result.
-    mensaje_nuevo(e).agrega(mensaje_no_disponible(e.idioma));
-    e.estado = kAjusteNoDisponible;
-    return termina(e, Fin::kError);
+    if (g_observador != nullptr) g_observador(e, static_cast<int>(&f - kFases) + 1);
   }
   return termina_bien(e);
 }

@@ -1,5 +1,5 @@
-// The phase sequence of a run. Each phase is one function; those not built yet
-// are null, and a run that reaches one ends with kAjusteNoDisponible.
+// The phase sequence of a run. Each phase is one function; the first that does
+// not answer kSigue ends the run.
 #include "alterno/ajuste_alterno.h"
 #include "conjunto/ajuste_conjunto.h"
 #include "datum/datum.h"

@@ -170,12 +170,6 @@ constexpr const char16_t* kMensajes[3][kNumeroMensajes] = {
     },
 };
 
-constexpr const char16_t* kNoDisponible[3] = {
-    u"Los ficheros se han leído y comprobado. El ajuste del bloque todavía no está disponible en esta versión",
-    u"The files were read and checked. The block adjustment is not available yet in this version",
-    u"I file sono stati letti e controllati. La compensazione del blocco non è ancora disponibile in questa versione",
-};
-
 constexpr const char16_t* kEnCurso[3] = {
     u"ya hay un ajuste de bloque en curso",
     u"a block adjustment is already running",
@@ -192,8 +186,6 @@ const char16_t* mensaje(int idioma, int n) {
 }
 
 const char16_t* const* tabla_mensajes(int idioma) { return kMensajes[idioma_de(idioma)]; }
-
-const char16_t* mensaje_no_disponible(int idioma) { return kNoDisponible[idioma_de(idioma)]; }
 
 const char16_t* mensaje_en_curso(int idioma) { return kEnCurso[idioma_de(idioma)]; }
 

@@ -71,9 +71,6 @@ const char16_t* mensaje(int idioma, int n);
 // The whole table of a language, for the run's current selection.
 const char16_t* const* tabla_mensajes(int idioma);
 
-// Our own text: the input was read and checked, but the adjustment phases are not built yet.
-const char16_t* mensaje_no_disponible(int idioma);
-
 // Our own text: a call made while another run is under way is refused.
 const char16_t* mensaje_en_curso(int idioma);
 

@@ -14,7 +14,7 @@
 
 // Result codes of mainabsoluta. Negative: the run was cut short (user, memory,
 // internal); 0 and 101 success; positive: a fault of the data or the files.
-// Codes are added, never renumbered; 8 is not used.
+// Codes are added, never renumbered; 8 and 13 are not used.
 enum ResultadoAjuste : int32_t {
   kAjusteBien = 0,                  // every result file written (message 27)
   kAjusteAbortado = -1,             // user abort: buffer[0..1] = 0, stage name from unit 2
@@ -31,7 +31,6 @@ enum ResultadoAjuste : int32_t {
   kAjusteFueraDeLaTierra = 10,      // a coordinate not finite after a transformation
   kAjusteFallido = 11,              // the adjustment failed (message 21)
   kAjusteDatum = 12,                // datum not determinable (message 14 or 18)
-  kAjusteNoDisponible = 13,         // the input was read; the adjustment is not built yet (own text)
   kAjusteConErroresSalida = 101,    // success, but some result file was not written (message 32)
 };
 

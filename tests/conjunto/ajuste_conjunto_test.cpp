@@ -19,6 +19,7 @@
 #include "ejecucion.h"
 #include "estado_ajuste.h"
 #include "gpsins/modelo_gpsins.h"
+#include "gra_formato.h"
 #include "normales/normales.h"
 #include "preparacion/preparacion.h"
 #include "redundancia/redundancia.h"
@@ -29,6 +30,26 @@ using namespace blockadj;
 namespace {
 
 std::string carpeta_ejemplo() { return copia_ejemplo(); }
+
+// The element kinds of a graphic file and their counts (empty: not readable).
+std::map<uint32_t, uint32_t> elementos_grafico(const std::string& ruta) {
+  std::map<uint32_t, uint32_t> tipos;
+  strGra_Graficoenmemoria* g = nullptr;
+  if (gra_lee(u16(ruta).c_str(), &g) != 0) return tipos;
+  for (uint64_t k = 0; k < g->n_elementos; ++k) ++tipos[g->elementos[k].tipo];
+  gra_libera(g);
+  return tipos;
+}
+
+// The block graphic of an early end: the footprints and points of the state
+// reached, no error ellipsoids and no residuals (those need a whole run).
+void grafico_de_limpieza(const std::string& ruta, uint32_t fotos) {
+  SCOPED_TRACE(ruta);
+  const std::map<uint32_t, uint32_t> t = elementos_grafico(ruta);
+  ASSERT_FALSE(t.empty());
+  EXPECT_EQ(t.count(0) ? t.at(0) : 0u, fotos);
+  for (const auto& [tipo, n] : t) EXPECT_LT(tipo, 0x3000u) << std::hex << tipo;
+}
 
 void bloque_ejemplo(Ajuste& a) {
   std::string d = carpeta_ejemplo();
@@ -406,11 +427,13 @@ TEST(AjusteConjunto, EscEndsTheRunWithTheStageName) {
     bloque_ejemplo(a);
     a.con_sistema = t.con_sistema;  // continuation: the split adjustment does not iterate
     a.estimador.tipo = t.estimador;
+    std::filesystem::remove(carpeta_ejemplo() + "bloque.gra");  // the sample's own graphic
     PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
     int32_t r = a.ejecuta();
     EXPECT_EQ(r, kAjusteAbortado) << a.texto();
     EXPECT_EQ(a.mensaje[0], 0);
     EXPECT_EQ(u8(std::u16string(a.mensaje + 2)), t.etapa);
+    grafico_de_limpieza(carpeta_ejemplo() + "bloque.gra", 24);
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
     }
@@ -482,6 +505,7 @@ TEST(AjusteConjunto, AnAdjustmentErrorWritesTheReducedReport) {
     std::string esperado = "Error in the block adjustment";
     if (tipo != 0) esperado += "\n\nTry Least squares";
     EXPECT_EQ(b.a.texto(), esperado);
+    grafico_de_limpieza(b.c.ruta("b.gra"), 2);
     std::ifstream inf(b.c.ruta("b.inf"));
     ASSERT_TRUE(inf.good());
     std::stringstream t;

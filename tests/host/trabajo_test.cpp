@@ -7,6 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,19 +32,28 @@ TEST(Trabajo, SampleJobAsTheReadmeRunsIt) {
   Carpeta c("ejemplo");
   c.copia_bloque_de_ejemplo();
   const std::string apoyo = lee(c.de("bloque.apy"));
-  std::filesystem::remove(c.de("bloque.gra"));
   const Salida s = ejecuta({"--lang", "en", "adjust", c.de("bloque.ini")});
   EXPECT_TRUE(contiene(s.err, "result code 0 (exit status 0)")) << s.err;
   EXPECT_EQ(s.estado, 0);
   EXPECT_TRUE(contiene(s.out, "Calculation finished")) << s.out;
   EXPECT_TRUE(contiene(s.err, "] Reading the files and orginizing the data")) << s.err;
+  // The files the job asks for and the block graphic, each listed as written.
   for (const char* f : {"bloque.inf", "bloque.html", "bloque.std", "bloque.gra"}) {
     SCOPED_TRACE(f);
     struct stat st {};
     ASSERT_EQ(stat(c.de(f).c_str(), &st), 0);
     EXPECT_GT(st.st_size, 0);
-    EXPECT_TRUE(contiene(s.out, c.de(f) + ": written\n")) << s.out;
   }
+  // bloque.gra was there before (the sample's own): replaced by the run's.
+  for (const char* f : {".inf: written", ".html: written", ".std: written", ".gra: written"})
+    EXPECT_TRUE(contiene(s.out, c.de("bloque") + f)) << s.out;
+  // A graphic that cannot be written is listed so (the run's result is not
+  // touched: the graphics have no outcome word).
+  std::filesystem::remove(c.de("bloque.gra"));
+  std::filesystem::create_directory(c.de("bloque.gra"));
+  const Salida d = ejecuta({"--lang", "en", "adjust", c.de("bloque.ini")});
+  EXPECT_EQ(d.estado, 0) << d.err;
+  EXPECT_TRUE(contiene(d.out, c.de("bloque") + ".gra: not written")) << d.out;
   EXPECT_EQ(lee(c.de("bloque.apy")), apoyo);  // the inputs are only read
   sin_temporales(c);
 }
@@ -62,6 +74,132 @@ TEST(Trabajo, AGraphicThatWouldReplaceAnInputIsRefusedAndListedAsSuch) {
   EXPECT_TRUE(contiene(s.out, c.de("bloque.gra") + ": not written: writing not allowed")) << s.out;
   EXPECT_TRUE(contiene(s.out, c.de("bloque.inf") + ": written\n")) << s.out;
   sin_temporales(c);
+}
+
+TEST(Trabajo, SampleJobWithEveryResultFileOfItsOwn) {
+  // Every result file a run can write beside its photographs file, and the
+  // exchange families in folders of their own: each one listed as written
+  // and there, none left half written.
+  Carpeta c("ejemplo_todo");
+  c.copia_bloque_de_ejemplo();
+  std::string job = lee(c.de("bloque.ini"));
+  job.replace(job.find("ficheros = inf, html, std"), 25,
+              "ficheros = inf, html, std, res_tex, ajs, ori, ori_xml, eo, intercambio, imaster, bnf, tex, res_gra\n"
+              "pares = todo\nimaster_ficheros = todo\nclase_pares = 3\n"
+              "carpeta_vexo = vexo\ncarpeta_patb = patb\ncarpeta_imaster = imaster\ncarpeta_imc = imc");
+  c.escribe("bloque.ini", job);
+  const Salida s = ejecuta({"--lang", "en", "adjust", c.de("bloque.ini")});
+  EXPECT_EQ(s.estado, 0) << s.err << s.out;
+  const std::string b = c.de("bloque");
+  for (const char* f : {".inf", ".html", ".std", "_res.tex", ".ajs", ".ori", ".ori.xml", ".eo, _imu.eo", ".tex", ".bnf"}) {
+    SCOPED_TRACE(f);
+    EXPECT_TRUE(contiene(s.out, b + f + ": written\n")) << s.out;
+  }
+  EXPECT_TRUE(contiene(s.out, "photograph and pair files (PAT-B, Vexo): written\n")) << s.out;
+  EXPECT_TRUE(contiene(s.out, "Image Master files: written\n")) << s.out;
+  for (const char* f : {"_res.gra", ".gra"}) EXPECT_TRUE(contiene(s.out, b + f + ": written\n")) << s.out;
+  for (const char* f : {"bloque.inf", "bloque.html", "bloque.std", "bloque_res.tex", "bloque.ajs", "bloque.ori",
+                        "bloque.ori.xml", "bloque.eo", "bloque_imu.eo", "bloque.tex", "bloque.bnf", "bloque.gra",
+                        "bloque_res.gra"}) {
+    SCOPED_TRACE(f);
+    struct stat st {};
+    ASSERT_EQ(stat(c.de(f).c_str(), &st), 0);
+    EXPECT_GT(st.st_size, 0);
+  }
+  // One file of each exchange kind in its folder.
+  auto cuenta = [&](const char* carpeta, const std::string& extension) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(c.ruta / carpeta))
+      n += e.path().extension() == extension;
+    return n;
+  };
+  const int fotos = 24;  // the sample block: 3 strips of 8 photographs
+  EXPECT_EQ(cuenta("patb", ".f"), fotos);
+  EXPECT_EQ(cuenta("imc", ".imc"), fotos);
+  EXPECT_EQ(cuenta("imaster", ".ext"), fotos);
+  EXPECT_GT(cuenta("patb", ".mod"), 0);
+  EXPECT_GT(cuenta("vexo", ".rel"), 0);
+  EXPECT_EQ(cuenta("vexo", ".abs"), cuenta("vexo", ".rel"));
+  EXPECT_EQ(cuenta("vexo", ".abs2"), cuenta("vexo", ".rel"));
+  EXPECT_EQ(cuenta("patb", ".mod"), cuenta("vexo", ".rel"));
+  EXPECT_EQ(cuenta("imaster", ".rel") % 2, 0);  // both orders of each pair
+  EXPECT_EQ(cuenta("imaster", ".pairlist"), 2);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(c.ruta))
+    EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+  // The binary result file through the independent reader: the redundancy
+  // numbers of the groups sum to components minus unknowns, and sigma0 over
+  // the a-priori photo sigma in photo units (0.3 pixels of 0.009 mm, the
+  // sample's job and camera) is the .ajs file's sigma0 over that sigma.
+  std::string bnf;
+  {
+    const std::string orden = "python3 '" + std::string(BELVANE_SOURCE_DIR) + "/tests/bininfo/lee_bnf.py' '" + c.de("bloque.bnf") + "'";
+    FILE* p = popen(orden.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char trozo[4096];
+    for (size_t n; (n = fread(trozo, 1, sizeof trozo, p)) > 0;) bnf.append(trozo, n);
+    ASSERT_EQ(pclose(p), 0) << bnf;
+  }
+  std::map<std::string, std::string> m;
+  std::istringstream lineas(bnf);
+  for (std::string l; std::getline(lineas, l);)
+    if (size_t k = l.find('='); k != std::string::npos) m[l.substr(0, k)] = l.substr(k + 1);
+  auto lista = [&](const std::string& k) {
+    std::vector<double> v;
+    std::istringstream is(m[k]);
+    for (std::string x; std::getline(is, x, ',');) v.push_back(std::stod(x));
+    return v;
+  };
+  const double componentes = std::stod(m["componentes"]), incognitas = std::stod(m["incognitas"]);
+  const std::vector<double> r = lista("redundancias"), apriori = lista("apriori"), posteriori = lista("posteriori");
+  ASSERT_EQ(r.size(), 4u);
+  ASSERT_GT(componentes, incognitas);
+  EXPECT_NEAR(r[0] + r[1] + r[2] + r[3], componentes - incognitas, 1e-3 * componentes);
+  ASSERT_FALSE(apriori.empty());
+  ASSERT_FALSE(posteriori.empty());
+  const std::string ajs = lee(c.de("bloque.ajs"));
+  const size_t k = ajs.find("\n       sigma ");
+  ASSERT_NE(k, std::string::npos) << ajs;
+  const double sigma0 = std::stod(ajs.substr(k + 15));
+  EXPECT_NEAR(std::stod(m["sigma0_relativa"]), sigma0 / (0.3 * 0.009), 1e-5);
+  EXPECT_NEAR(apriori[0], 0.3, 1e-6);
+  EXPECT_NEAR(posteriori[0] / apriori[0], std::stod(m["sigma0_relativa"]), 0.05);  // near sigma0: one group dominates
+  EXPECT_EQ(m["contador.n fotogramas"], std::to_string(fotos));
+}
+
+TEST(Trabajo, CameraFilesAreListedAsTheRunLeftThem) {
+  // The camera files are only made with self-calibration unknowns, the
+  // compact ones only for a final camera of that form (the sample's has
+  // decentring terms): asked for and not made, they are never listed as written.
+  const std::string pedidos = "ficheros = inf, camara_ajs, camara_tex, camara_ini, camara_cmr, camara_cam";
+  const std::string no_hecho = ": not written: not made by this run";
+  struct Caso {
+    std::string lineas;
+    std::vector<std::string> escritos, no_hechos;
+  };
+  const Caso casos[] = {
+      {pedidos + "\nautocalibracion = si\nautocal_radial = r2\nautocal_terminos_radiales = 2,3",
+       {"_ajs.int", "_int.tex", "_dif.int"}, {"_int.ini", "_int.cmr", "_int.cam"}},
+      {pedidos, {}, {"_ajs.int", "_int.tex", "_int.ini", "_int.cmr", "_int.cam"}},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.lineas);
+    Carpeta c("camaras");
+    c.copia_bloque_de_ejemplo();
+    std::string job = lee(c.de("bloque.ini"));
+    job.replace(job.find("ficheros = inf, html, std"), 25, k.lineas);
+    c.escribe("bloque.ini", job);
+    const Salida s = ejecuta({"--lang", "en", "adjust", c.de("bloque.ini")});
+    EXPECT_EQ(s.estado, 0) << s.err << s.out;
+    for (const std::string& f : k.escritos) {
+      EXPECT_TRUE(contiene(s.out, c.de("bloque" + f) + ": written\n")) << s.out;
+      EXPECT_TRUE(std::filesystem::is_regular_file(c.de("bloque" + f))) << f;
+    }
+    for (const std::string& f : k.no_hechos) {
+      EXPECT_TRUE(contiene(s.out, c.de("bloque" + f) + no_hecho)) << s.out;
+      EXPECT_FALSE(std::filesystem::exists(c.de("bloque" + f))) << f;
+    }
+    EXPECT_EQ(contiene(s.out, "_dif.int"), !k.escritos.empty()) << s.out;
+  }
 }
 
 TEST(Trabajo, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
@@ -179,7 +317,7 @@ TEST(Trabajo, FileNamesThatAreNotUtf8AreOpenedAndNamed) {
   job.replace(job.find("fotogramas = bloque.fot"), 23, "fotogramas = " + raro + ".fot");
   c.escribe("bloque.ini", job);
   const Salida s = ejecuta({"--lang", "en", "adjust", c.de("bloque.ini"), "--log", c.de("run.log")});
-  EXPECT_TRUE(contiene(s.err, "result code 13") || contiene(s.err, "result code 0")) << s.err << s.out;  // read
+  EXPECT_TRUE(contiene(s.err, "result code 0")) << s.err << s.out;  // read
   EXPECT_TRUE(contiene(lee(c.de("run.log")), c.de(raro + ".fot"))) << lee(c.de("run.log"));  // named byte for byte
   // A missing one is named byte for byte in the message.
   std::filesystem::remove(c.de(raro + ".fot"));

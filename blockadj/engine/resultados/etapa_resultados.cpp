@@ -115,6 +115,10 @@ void vincula_valores_modelo(EstadoAjuste& e) {
   llena(v.n_grupos_gps, nav.n_grupos_gps);
   llena(v.n_grupos_ins, nav.n_grupos_ins);
   v.n_parametros_autocal = v.correcciones_autocal != nullptr ? v.n_parametros_autocal : 0;
+  // The result set's counts of the adjustment: its observation components, and
+  // sigma0 over the a-priori photo sigma (both in photo units).
+  llena(v.n_componentes, e.ajuste.nObservaciones);
+  if (v.sigma0_relativa == 0 && e.ajuste.sigmaFoto > 0) v.sigma0_relativa = e.ajuste.sigma0 / e.ajuste.sigmaFoto;
   if (v.cuentas_calculadas.fotos == 0) v.cuentas_calculadas = d.cuentas;
   CuentasAjuste& t = v.cuentas_totales;
   if (t.fotos != 0) return;  // counted by the adjustment phases
