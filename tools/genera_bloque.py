@@ -490,6 +490,8 @@ def escribe_trabajo(a, cam, ruta):
                "# photo sigma in the photographs file's measurement units (%s)" % (
                    "pixels" if cam.pixeles else "mm"),
                "sigma_foto = %g" % sigma_foto,
+               "# the unit the reports print photo values (sigmas, residuals) in: the measurements'",
+               "unidad_foto = %s" % ("pix" if cam.pixeles else "mm"),
                "sigma_apoyo_planimetrico = 0.01", "sigma_apoyo_altimetrico = 0.02",
                "sigma_gps_planimetrico = 0.05", "sigma_gps_altimetrico = 0.05"]
     if a.navegacion:

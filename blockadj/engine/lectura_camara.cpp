@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "autocalibracion/modelo_autocalibracion.h"
 #include "distorsion.h"
 #include "lectura.h"
 
@@ -131,9 +132,17 @@ Fin lee_camara(EstadoAjuste& e) {
     }
     if (marcas & ~kCamaraDesajuste) dc.camara.marcas &= ~kCamaraTerminos;  // the distortion terms are not applied
 
+    // A camera written by an earlier self-calibration carries that adjustment's
+    // model, which the camera layer leaves alone: the run applies it here.
+    CorreccionCamara correccion;
+    prepara_correccion_camara(dc.camara.autocalibracion, dc.camara.marcas, dc.camara.terminos, &correccion);
     for (uint32_t i = 0; i < e.fotogramas.n_fotos; ++i) {
-      medida_a_fotocoord_Foto(&e.fotogramas.fotos[i], &dc.camara);
-      e.fotogramas.fotos[i].distancia_principal = dc.camara.c;
+      Fotograma& foto = e.fotogramas.fotos[i];
+      medida_a_fotocoord_Foto(&foto, &dc.camara);
+      foto.distancia_principal = dc.camara.c;
+      if (correccion.activa && foto.observaciones != nullptr)
+        for (uint32_t j = 0; j < foto.n_observaciones; ++j)
+          aplica_correccion_camara(correccion, &foto.observaciones[j].x, &foto.observaciones[j].y);
     }
     if (dc.camara.marcas & kCamaraMedida) {
       double s1 = dc.camara.escala1, s2 = dc.camara.escala2;

@@ -339,9 +339,9 @@ void escribe_tex_residuos_elevados(FlujoSalida* s, const ContextoInforme& c) {
       towrite8_string(s, "\\respunto{");
       escribe_texto_tex(s, l->centro < v.n_centros_ajustados ? nombre_foto(v.centros_ajustados[l->centro]) : nullptr);
       towrite8_string(s, "}{{");
-      escribe_numero_tex(s, v.residuos_fotos[2 * o]);
+      escribe_numero_tex(s, residuos_fotos_listados(v)[2 * o]);
       towrite8_string(s, "}{");
-      escribe_numero_tex(s, v.residuos_fotos[2 * o + 1]);
+      escribe_numero_tex(s, residuos_fotos_listados(v)[2 * o + 1]);
       towrite8_string(s, "}{");
       float nx = v.residuos_fotos_norm != nullptr ? std::fabs(v.residuos_fotos_norm[2 * o]) : 0.0f;
       float ny = v.residuos_fotos_norm != nullptr ? std::fabs(v.residuos_fotos_norm[2 * o + 1]) : 0.0f;

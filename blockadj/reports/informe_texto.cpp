@@ -199,7 +199,7 @@ void capitulo_residuos(FlujoSalida* s, const ContextoInforme& c) {
     towrite8_string(s, "\n");
     escribe_res_fotogramas(s, 0, c.idioma, v.centros_ajustados, v.n_centros_ajustados, v.orden_centros,
                            v.incidencia_fotos, v.puntos_ajustados,
-                           reinterpret_cast<const uint32_t*>(v.observaciones_imagen), v.residuos_fotos,
+                           reinterpret_cast<const uint32_t*>(v.observaciones_imagen), residuos_fotos_listados(v),
                            v.residuos_fotos_norm, 1, v.prefijo_rayos, v.indice_apoyo, v.puntos_apoyo, c.niveles,
                            c.n_niveles, v.precision_res_fotos, unidad_foto(c));
   }
@@ -238,7 +238,7 @@ void capitulo_residuos(FlujoSalida* s, const ContextoInforme& c) {
     escribe_res_puntos_elevados(s, 0, c.idioma, v.centros_ajustados,
                                 reinterpret_cast<const uint32_t*>(v.observaciones_punto), v.prefijo_rayos,
                                 v.lista_elevados[v.n_puntos_ajustados], v.lista_elevados, v.puntos_ajustados,
-                                v.residuos_fotos, v.residuos_fotos_norm, v.indice_apoyo, v.puntos_apoyo, c.niveles,
+                                residuos_fotos_listados(v), v.residuos_fotos_norm, v.indice_apoyo, v.puntos_apoyo, c.niveles,
                                 c.n_niveles, v.precision_res_fotos, unidad_foto(c));
   }
   towrite8_string(s, "\n");

@@ -78,6 +78,11 @@ struct ValoresInforme {
 
   // ---- Residuals [ajuste] ----
   const float* residuos_fotos = nullptr;       // (vx, vy) per observation-table entry, photo units
+  // The same in the units of the photographs file (its measurements, when a
+  // camera relation turned them into photo coordinates): the units of the
+  // photo a-priori sigma, of the precision code and of the unit text the
+  // reports print them with. Null: residuos_fotos (no relation).
+  const float* residuos_fotos_medida = nullptr;
   const float* residuos_fotos_norm = nullptr;  // the same, normalised
   const float* residuos_apoyo = nullptr;       // X, Y, Z per control point
   const float* residuos_apoyo_norm = nullptr;
@@ -167,5 +172,10 @@ struct ValoresInforme {
   PrecisionesMedianas precisiones_medianas{};
   float* cofactores_autocal_fl = nullptr;  // float copy of cofactores_autocal (more unknowns than f, pp)
 };
+
+// The photo residuals the reports list (see residuos_fotos_medida).
+inline const float* residuos_fotos_listados(const ValoresInforme& v) {
+  return v.residuos_fotos_medida != nullptr ? v.residuos_fotos_medida : v.residuos_fotos;
+}
 
 }  // namespace blockadj

@@ -191,10 +191,11 @@ TEST(CombinaInternas, OneModelAndThePrincipalPointMoved) {
   inc.autocalibracion.tipo_radial = 1;
   inc.autocalibracion.mascaras[0] = 2;
   inc.terminos[0] = b;
-  // Without terms in the camera file, the final camera takes the increment's model.
+  // Without terms in the camera file, the final camera takes the increment's model;
+  // its principal point is the moved one, no increment.
   Camara f{};
   ASSERT_EQ(combina_internas(&fichero, &inc, &f), 0);
-  EXPECT_EQ(f.marcas, kCamaraMedida | kCamaraArea | kCamaraPuntoAjustado | 0x08u);
+  EXPECT_EQ(f.marcas, kCamaraMedida | kCamaraArea | 0x08u);
   EXPECT_EQ(f.c, 153.0123);
   EXPECT_DOUBLE_EQ(f.xp, 0.011);
   EXPECT_DOUBLE_EQ(f.yp, -0.018);
@@ -228,6 +229,46 @@ TEST(CombinaInternas, OneModelAndThePrincipalPointMoved) {
     EXPECT_EQ(g.area, nullptr);
     for (float* t : g.terminos) EXPECT_EQ(t, nullptr);
   }
+}
+
+TEST(CombinaInternas, TheSameSelfCalibrationModelSumsItsTerms) {
+  // A camera file of an earlier run (radial terms 2 and 3, radial-rotational 1)
+  // and a new increment of the same model (radial 1 and 2, general terms of no array).
+  float r_fichero[16] = {0, 4e-3f, -2e-3f}, g_fichero[16] = {1e-4f}, r_inc[16] = {5e-6f, -1e-5f};
+  Camara fichero{};
+  fichero.marcas = kCamaraMedida | 0x08u | 0x10u;
+  fichero.c = 100.0;
+  fichero.autocalibracion.radio = 60;
+  fichero.autocalibracion.tipo_radial = 1;
+  fichero.autocalibracion.mascaras[0] = 6;
+  fichero.autocalibracion.mascaras[1] = 1;
+  fichero.terminos[0] = r_fichero;
+  fichero.terminos[1] = g_fichero;
+  Camara inc{};
+  inc.marcas = kCamaraArea | 0x08u;
+  inc.c = 100.01;
+  inc.autocalibracion = fichero.autocalibracion;
+  inc.autocalibracion.mascaras[0] = 3;
+  inc.autocalibracion.mascaras[1] = 0;
+  inc.terminos[0] = r_inc;
+  Camara f{};
+  ASSERT_EQ(combina_internas(&fichero, &inc, &f), 0);
+  EXPECT_EQ(f.marcas, kCamaraMedida | 0x08u | 0x10u);
+  EXPECT_EQ(f.autocalibracion.mascaras[0], 7u);
+  EXPECT_EQ(f.autocalibracion.mascaras[1], 1u);
+  ASSERT_NE(f.terminos[0], nullptr);
+  ASSERT_NE(f.terminos[1], nullptr);
+  EXPECT_EQ(f.terminos[0][0], 5e-6f);
+  EXPECT_EQ(f.terminos[0][1], 4e-3f + -1e-5f);
+  EXPECT_EQ(f.terminos[0][2], -2e-3f);
+  EXPECT_EQ(f.terminos[1][0], 1e-4f);
+  libera(f);
+  // Another radius (or kind, or form): no sum, the camera file's model stays.
+  inc.autocalibracion.radio = 61;
+  ASSERT_EQ(combina_internas(&fichero, &inc, &f), kCombinacionDosModelos);
+  EXPECT_EQ(f.autocalibracion.mascaras[0], 6u);
+  EXPECT_EQ(f.terminos[0][1], 4e-3f);
+  libera(f);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@ import re
 import sys
 
 NUMERO = re.compile(r'[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?')
-# Column header lines of the residual, precision and listing tables, by their first label.
-CABECERAS = re.compile(r'^\s+(Punto|Point|Fotograma|Photograph|Fotogramma)\s{2,}\S')
+# Column header lines of the residual, precision, level and listing tables, by their first label.
+CABECERAS = re.compile(r'^\s+(Punto|Point|Fotograma|Photograph|Fotogramma|Nivel|Level|Livello|término|term|termine)\s{2,}\S')
 # The headings of the result tables (the GPS/INS residual heading is a fixed
 # report text over values of two units: it names none).
 CON_UNIDAD = ('Residuos de las fotocoordenadas', 'Residuos de los puntos', 'Desviaciones típicas de los',

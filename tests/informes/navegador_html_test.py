@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The HTML reports (the golden pages, which the golden test keeps equal to
-what the writers produce) in a real browser and through an HTML checker:
+"""The HTML reports (the golden pages, which the golden tests keep equal to
+what the writers produce: the synthetic block's, and those of real runs in
+golden/ejecucion/) in a real browser and through an HTML checker:
 - headless Chromium parses each page without a console message, its DOM
   (as the browser built it) passes comprueba_html.py: unique ids without
   blanks, every index link to exactly one id, the index equal to the
@@ -44,8 +45,12 @@ def main():
     comprueba = os.path.join(carpeta, 'comprueba_html.py')
     os.makedirs(salida, exist_ok=True)
     fallos = []
-    for lengua in ('es', 'en', 'it'):
-        pagina = os.path.join(carpeta, 'golden', 'bloque_%s.html' % lengua)
+    paginas = [os.path.join(carpeta, 'golden', 'bloque_%s.html' % l) for l in ('es', 'en', 'it')]
+    ejecucion = os.path.join(carpeta, 'golden', 'ejecucion')
+    if os.path.isdir(ejecucion):
+        paginas += sorted(os.path.join(ejecucion, f) for f in os.listdir(ejecucion) if f.endswith('.html'))
+    for pagina in paginas:
+        lengua = os.path.splitext(os.path.basename(pagina))[0]
         with tempfile.TemporaryDirectory() as perfil:
             r = subprocess.run(chromium_orden(perfil, '--dump-dom', 'file://' + pagina), capture_output=True,
                                text=True, timeout=180, stdin=subprocess.DEVNULL)

@@ -130,3 +130,38 @@ void columnas_autocalibracion(const ModeloAutocalibracion& m, const float* valor
   correccion[0] = dx;
   correccion[1] = dy;
 }
+
+void prepara_correccion_camara(const DescripcionAutocalibracion& d, uint32_t marcas, const float* const terminos[4],
+                               CorreccionCamara* c) {
+  *c = CorreccionCamara{};
+  if ((d.tipo_radial != 1 && d.tipo_radial != 2) || !(d.radio > 0.0f) || !std::isfinite(d.radio)) return;
+  OpcionesAutocalibracion o{};
+  std::memcpy(reinterpret_cast<unsigned char*>(&o) + offsetof(OpcionesAutocalibracion, radio), &d, sizeof d);
+  for (int k = 0; k < 4; ++k)
+    if (!(marcas & (8u << k)) || terminos[k] == nullptr) o.mascaras[k] = 0;
+  const ExtensionFotocoordenadas e{-d.radio, d.radio, -d.radio, d.radio};
+  prepara_autocalibracion(1, &o, e, &d.radio, &c->modelo);
+  c->modelo.opciones.radio = d.radio;  // the coefficients hold for the camera's own radius
+  uint32_t i = 0;
+  const uint32_t bits[4] = {5, 5, 12, 12};
+  for (int k = 0; k < 4; ++k)
+    for (uint32_t b = 0; b < bits[k]; ++b)
+      if (c->modelo.opciones.mascaras[k] & (1u << b)) c->valores[i++] = terminos[k][b];
+  c->activa = i > 0 && i == c->modelo.p;
+}
+
+void aplica_correccion_camara(const CorreccionCamara& c, double* x, double* y) {
+  if (!c.activa) return;
+  float fx[40], fy[40], d[2];
+  const double x0 = *x, y0 = *y;
+  double px = x0, py = y0;
+  // Fixed-point steps: the corrections are small against the radius, each
+  // step gains their relative size in accuracy.
+  for (int paso = 0; paso < 4; ++paso) {
+    columnas_autocalibracion(c.modelo, c.valores, px, py, 0.0, 0.0, false, fx, fy, d);
+    px = x0 - d[0];
+    py = y0 - d[1];
+  }
+  *x = px;
+  *y = py;
+}

@@ -55,3 +55,20 @@ void prepara_autocalibracion(int32_t activa, OpcionesAutocalibracion* o, const E
 // turned photograph's correction and columns are negated.
 void columnas_autocalibracion(const ModeloAutocalibracion& m, const float* valores, double x, double y, double u_w,
                               double v_w, bool girada, float* fila_x, float* fila_y, float correccion[2]);
+
+// A camera file that carries a self-calibration's distortion model (the final
+// or increment camera of an earlier run: radial kind 1 or 2 in its
+// description, the coefficients in its term arrays, element b for mask bit b).
+// activa is false for any other camera, or when none of its terms applies.
+struct CorreccionCamara {
+  bool activa = false;
+  ModeloAutocalibracion modelo{};
+  float valores[40] = {};  // the coefficients in parameter order (at most 5 + 5 + 12 + 12)
+};
+// marcas: the camera's flags as the run applies them (bits 3-6: the term arrays in use).
+void prepara_correccion_camara(const DescripcionAutocalibracion& d, uint32_t marcas, const float* const terminos[4],
+                               CorreccionCamara* c);
+// Photo coordinates (x, y), reduced to the principal point, become the point p
+// whose modelled image, p plus the correction at p, is (x, y): the way the
+// earlier adjustment related them.
+void aplica_correccion_camara(const CorreccionCamara& c, double* x, double* y);

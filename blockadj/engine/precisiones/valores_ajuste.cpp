@@ -24,13 +24,17 @@ void vincula_valores_ajuste(EstadoAjuste& e) {
   v.precision_res_apoyo = p.residuos_apoyo;
   v.precision_res_gps = p.residuos_gps;
   v.precision_res_ins = p.residuos_ins;
-  v.n_observaciones = a.nObservaciones;
+  // Image observations (the calibration report prints them); every observation
+  // component of the adjustment goes to the redundancy (.ajs, result set).
+  v.n_observaciones = a.no;
+  v.n_componentes = a.nObservaciones;
   v.n_parametros = a.nIncognitas;
   v.n_parametros_autocal = a.k;
   v.correcciones_autocal = e.modelo.bloque.valores_autocal;
   v.sin_estadisticas = a.estadisticas ? 0u : 1u;
   if (!a.estadisticas) return;
   v.residuos_fotos = a.residuos_fotos;
+  v.residuos_fotos_medida = a.v_foto;
   v.residuos_fotos_norm = a.u_foto;
   v.residuos_apoyo = a.v_apoyo;
   v.residuos_apoyo_norm = a.u_apoyo;
@@ -41,6 +45,7 @@ void vincula_valores_ajuste(EstadoAjuste& e) {
   v.residuos_ins = a.v_ins;
   v.residuos_ins_norm = a.u_ins;
   v.sigma0_final = a.sigma0;
+  v.sigma0_relativa = a.sigmaFoto > 0 ? a.sigma0 / a.sigmaFoto : 0.0f;
   std::memcpy(v.desviaciones_posteriori, a.desviaciones, sizeof a.desviaciones);
   std::memcpy(v.razones_posteriori, a.factores_grupo, sizeof a.factores_grupo);
   std::memcpy(v.redundancias_grupo, a.redundancias, sizeof a.redundancias);

@@ -158,7 +158,7 @@ bool prepara_estadisticas_informe(EstadoAjuste& e) {
                ((ficheros & kFicheroEstadisticas) && (o->contenido_estadisticas & kStdNivelesZonas));
   if (zonas && v.residuos_fotos != nullptr && v.observaciones_imagen != nullptr) {
     bool girar = v.fotos_giradas != 0;
-    calcula_residuos_zonas(v.residuos_fotos, v.n_obs_imagen, v.observaciones_imagen, v.centros_ajustados,
+    calcula_residuos_zonas(residuos_fotos_listados(v), v.n_obs_imagen, v.observaciones_imagen, v.centros_ajustados,
                            v.ventana_fotocoordenadas, &v.residuos_zonas, girar ? v.gps_de_foto : nullptr,
                            girar ? v.observaciones_gpsins : nullptr, girar ? v.codigos_ejes : nullptr);
     v.con_zonas = 1;

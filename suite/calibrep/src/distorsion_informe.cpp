@@ -12,9 +12,10 @@ const char* const kFamilias[3][4] = {
     {"radial", "radial-rotacional", "general a", "general b"},
     {"radial", "radial-rotational", "general a", "general b"},
     {"radiale", "radiale-rotazionale", "generale a", "generale b"}};
-const char* const kCabecera[3] = {"            término        valor       desv.    importancia\n",
-                                  "               term        value   std. dev.     importance\n",
-                                  "            termine       valore   dev. std.     importanza\n"};
+// Each label ends where its column ends (the family names take up to 19 characters).
+const char* const kCabecera[3] = {"               término        valor       desv.    importancia\n",
+                                  "                  term        value   std. dev.     importance\n",
+                                  "               termine       valore   dev. std.     importanza\n"};
 
 int lengua(int32_t idioma) { return idioma == 1 || idioma == 2 ? idioma : 0; }
 
@@ -30,7 +31,7 @@ void escribe(FlujoSalida* s, int32_t idioma, const Camara* camara, float sigma0,
     for (uint32_t b = 0; b < 16; ++b) {
       if (!(mascara & (1u << b))) continue;
       float v = valores != nullptr ? valores[b] : 0.0f;
-      towrite8_aligned_string(s, kFamilias[l][m], 17);
+      towrite8_aligned_string(s, kFamilias[l][m], 19);
       towrite8_aligned_uint(s, b + 1, 3);
       pon_cifras(s, 4);
       towrite8_string(s, " ");

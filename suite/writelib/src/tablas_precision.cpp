@@ -27,7 +27,7 @@ constexpr Trilingue kPrecPuntos{"Desviaciones típicas de los puntos", "Standard
 constexpr Trilingue kCabPuntos{"        Punto         sX         sY         sZ  fotos\n",
                                "        Point         sX         sY         sZ photos\n",
                                "        Punto         sX         sY         sZ  fotog\n"};
-constexpr Trilingue kMedia{"  media cuad.", " quadr. mean", "  media quad."};
+constexpr Trilingue kMedia{"  media cuad.", "  quadr. mean", "  media quad."};
 constexpr Trilingue kMaximo{"       máximo", "      largest", "      massimo"};
 constexpr Trilingue kMedianas{"Precisiones medianas", "Median precisions", "Precisioni mediane"};
 constexpr Trilingue kCabMedianas{"                               puntos   planimetría    altimetría\n",

@@ -35,9 +35,9 @@ constexpr Trilingue kDist{"Proporción de residuos que superan cada nivel, en %"
                           "Proporzione di residui che superano ogni livello, in %"};
 constexpr Trilingue kNivel{"           Nivel", "           Level", "         Livello"};
 constexpr Trilingue kGrupos[4] = {{"Fotocoordenadas ", "   Photo coord. ", "Coord. immagine "},
-                                  {"           Apoyo ", "         Control ", "        Appoggio "},
-                                  {"        Obs. GPS ", "        GPS obs. ", "     Osserv. GPS "},
-                                  {"        Obs. INS ", "        INS obs. ", "     Osserv. INS "}};
+                                  {"          Apoyo ", "        Control ", "       Appoggio "},
+                                  {"       Obs. GPS ", "       GPS obs. ", "    Osserv. GPS "},
+                                  {"       Obs. INS ", "       INS obs. ", "    Osserv. INS "}};
 constexpr Trilingue kSinNiveles{"    No hay niveles\n", "    There are no levels\n", "    Non ci sono livelli\n"};
 constexpr Trilingue kZonas{"Residuos medios en cada zona del fotograma (x arriba, y abajo)",
                            "Mean residuals in each area of the photograph (x above, y below)",
