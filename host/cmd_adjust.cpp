@@ -269,8 +269,6 @@ void autocalibracion(Lectura& l, int32_t& activa, OpcionesAutocalibracion& o) {
     l.falla("autocalibracion", "si expected: self-calibration parameters are chosen");
 }
 
-// Where each result file of the run went and its outcome (after the run's
-// own message): the files of the run's own, the exchange families, the graphics.
 // A file's identity and time, to tell whether a run wrote it.
 struct Huella {
   bool existe = false;
@@ -293,12 +291,14 @@ bool escrito_desde(const Huella& antes, const Huella& despues) {
 }
 
 // The run's own result files in the order they are listed: file bit (none
-// for the increment camera and the block graphic), suffix, and the suffix
-// whose file tells whether the run wrote it.
+// for the increment camera and the block graphic), suffix, the suffix whose
+// file tells whether the run wrote it, and for a graphic its index in
+// graficos_ultima_ejecucion (its outcome comes from the library).
 struct FicheroPropio {
   int bit;
   const char* sufijo;
   const char* comprueba;
+  int grafico = -1;
 };
 constexpr FicheroPropio kPropios[] = {
     {16, ".inf", ".inf"},         {17, ".html", ".html"},       {8, ".ajs", ".ajs"},
@@ -306,7 +306,7 @@ constexpr FicheroPropio kPropios[] = {
     {10, ".ori.xml", ".ori.xml"}, {12, ".eo, _imu.eo", ".eo"},  {19, ".tex", ".tex"},
     {18, ".bnf", ".bnf"},         {24, "_ajs.int", "_ajs.int"}, {25, "_int.tex", "_int.tex"},
     {27, "_int.ini", "_int.ini"}, {28, "_int.cmr", "_int.cmr"}, {29, "_int.cam", "_int.cam"},
-    {-1, "_dif.int", "_dif.int"}, {5, "_res.gra", "_res.gra"},  {-1, ".gra", ".gra"}};
+    {-1, "_dif.int", "_dif.int"}, {5, "_res.gra", "_res.gra", 0}, {-1, ".gra", ".gra", 1}};
 constexpr size_t kNumPropios = sizeof kPropios / sizeof kPropios[0];
 
 // Each own result file as it was before the run (the run names them after the
@@ -321,8 +321,9 @@ std::vector<Huella> huellas_antes(const std::string& base) {
 // A file with an outcome word is listed by it, unless the run left it
 // untouched with nothing to report: some files are only made when there is
 // something to put in them (the camera files need self-calibration unknowns,
-// the compact ones a final camera of that form). The graphics and the
-// increment camera have no word: listed by what the run left.
+// the compact ones a final camera of that form). The increment camera has no
+// word: listed by what the run left; the graphics have none either: listed by
+// the outcomes the library kept (graficos_ultima_ejecucion).
 void lista_ficheros_resultado(const Contexto& ctx, const OpcionesSalida& o, const std::string& base_antes,
                               const std::vector<Huella>& antes) {
   RegistroEjecucion r{};
@@ -339,24 +340,45 @@ void lista_ficheros_resultado(const Contexto& ctx, const OpcionesSalida& o, cons
       default: return "not written: error while writing (" + std::to_string(w) + ")";
     }
   };
+  // The graphics have no word of the record: their outcomes from the library.
+  int32_t graficos[2];
+  graficos_ultima_ejecucion(graficos);
+  auto grafico = [&](int32_t g) -> std::string {
+    switch (g) {
+      case -1: return "not written";
+      case -2: return "not written: not enough memory";
+      case 6: return "not written: error while writing";
+      case 16:
+      case 17: return "not written: an element the graphic format cannot hold (" + std::to_string(g) + ")";
+      default: return resultado(static_cast<uint32_t>(g));
+    }
+  };
   std::fprintf(ctx.salida, "Result files:\n");
   for (size_t i = 0; i < kNumPropios; ++i) {
     const FicheroPropio& f = kPropios[i];
     if (std::strcmp(f.sufijo, "_dif.int") == 0) {  // the exchange families after the requested camera files
-      if ((o.ficheros & (1u << 11)) && o.bits_pares)
-        std::fprintf(ctx.salida, "  photograph and pair files (PAT-B, Vexo): %s\n", resultado(r.palabras[3 + 11]).c_str());
-      if ((o.ficheros & (1u << 13)) && o.bits_imaster)
-        std::fprintf(ctx.salida, "  Image Master files: %s\n", resultado(r.palabras[3 + 13]).c_str());
+      if ((o.ficheros & kFicheroIntercambio) && o.bits_pares)
+        std::fprintf(ctx.salida, "  photograph and pair files (PAT-B, Vexo): %s\n",
+                     resultado(r.palabras[palabra_de_fichero(kFicheroIntercambio)]).c_str());
+      if ((o.ficheros & kFicheroImageMaster) && o.bits_imaster)
+        std::fprintf(ctx.salida, "  Image Master files: %s\n",
+                     resultado(r.palabras[palabra_de_fichero(kFicheroImageMaster)]).c_str());
     }
-    const bool pedido = f.bit < 0 || (o.ficheros & (1u << f.bit));
+    const uint32_t mascara = f.bit >= 0 ? 1u << f.bit : 0;
+    const bool pedido = f.bit < 0 || (o.ficheros & mascara);
     if (!pedido) continue;
+    if (f.grafico >= 0) {
+      std::fprintf(ctx.salida, "  %s%s: %s\n", b.c_str(), f.sufijo, grafico(graficos[f.grafico]).c_str());
+      continue;
+    }
     const bool hecho = b == base_antes && i < antes.size() && escrito_desde(antes[i], huella(b + f.comprueba));
-    const uint32_t w = f.bit >= 0 ? r.palabras[3 + f.bit] : std::strcmp(f.sufijo, "_dif.int") == 0 ? r.palabras[35] : 0;
-    if (f.bit < 0 && std::strcmp(f.sufijo, "_dif.int") == 0 && w == 0 && !hecho) continue;  // no self-calibration
+    const uint32_t w = f.bit >= 0 ? r.palabras[palabra_de_fichero(mascara)] : r.palabras[kPalabraCamaraIncremento];
+    if (f.bit < 0 && w == 0 && !hecho) continue;  // the increment camera: no self-calibration
     const char* texto = nullptr;
     if (w == 0 && !hecho)
-      texto = f.bit >= 24 ? "not written: not made by this run (no self-calibration unknowns, or no compact form of its camera)"
-                          : "not written";
+      texto = mascara >= kFicheroCamaraAjustada
+                  ? "not written: not made by this run (no self-calibration unknowns, or no compact form of its camera)"
+                  : "not written";
     std::fprintf(ctx.salida, "  %s%s: %s\n", b.c_str(), f.sufijo, texto != nullptr ? texto : resultado(w).c_str());
   }
   std::fflush(ctx.salida);
@@ -493,7 +515,7 @@ int ejecuta_adjust(const Contexto& ctx, int argc, char** argv) {
   OpcionesSalida salida{};
   CarpetasSalida carpetas;
   if (!lee_opciones_salida(t.claves, salida, carpetas, error)) {
-    std::fprintf(ctx.errores, "belvane adjust: %s\n", error.c_str());
+    std::fprintf(ctx.errores, "belvane adjust: %s: %s\n", t.ruta.c_str(), error.c_str());
     return kSalidaUso;
   }
 

@@ -29,6 +29,7 @@ enum class Fin { kSigue, kError, kMemoria, kUsuario, kDesconocido };
 // Log detail bits (argument 4).
 inline constexpr uint32_t kLogFicheros = 0x03;  // file-reading, marked-copy, graphic and result-file lines
 inline constexpr uint32_t kLogPasos = 0x18;     // pre-step and iteration-step lines
+inline constexpr uint32_t kLogAlterno = 0x10;   // also the split adjustment's GPS/INS approximation and end lines
 
 // Option bits (argument 32).
 inline constexpr uint32_t kOpcionApoyoPesado = 1u << 0;
@@ -219,6 +220,11 @@ struct EstadoAjuste {
   } conjunto;
   uint32_t etapa_resultados = 0;  // the result-file stage was reached
   char16_t base_resultados[4096] = {};  // its folder and stem (they outlive the run's memory, for the host)
+  // Outcome of the residual graphic and of the block graphic, for the host
+  // (they have no word of the record): -1 not written (nothing to draw, or
+  // the run ended before), 0 written, 4 refused (it would replace an input),
+  // 2 a name that does not fit, else the graphic writer's result.
+  int32_t graficos[2] = {-1, -1};
   ValoresInforme informe;  // what the report writers read (filled before the result files)
 };
 

@@ -55,11 +55,7 @@ Fin lee_aproximados(EstadoAjuste& e);
 Fin lee_apoyo(EstadoAjuste& e);
 Fin lee_gps(EstadoAjuste& e);
 
-// Bits of the camera check (the run record's word 0).
-inline constexpr uint32_t kCamaraDesajuste = 1u;   // the photo coordinates pass the area a little, or cover under 70 %
-inline constexpr uint32_t kCamaraMuyPequena = 2u;  // they cover under half of the area (or a tenth: fatal)
-inline constexpr uint32_t kCamaraMuyGrande = 4u;   // they pass the area by far (or ten times: fatal)
-inline constexpr uint32_t kCamaraFatal = 8u;       // the run ends (status kAjusteCamaraNoEncaja)
+// Bits of the camera check (the run record's word 0): kCamaraDesajuste... (blockadj.h).
 
 // Camera check over the photo-coordinate extents (xmin, xmax, ymin, ymax) and
 // the calibrated area (NaN where the camera does not give a key): the bits

@@ -118,7 +118,7 @@ Fin lee_camara(EstadoAjuste& e) {
       marcas = comprueba_camara(ext, area);
     }
     std::memcpy(dc.area, ext, sizeof(ext));
-    e.registro.palabras[0] = marcas;
+    e.registro.palabras[kPalabraCamara] = marcas;
     if (marcas & kCamaraFatal) {
       auto t = mensaje_nuevo(e);
       t.agrega(e.mensajes[kMensajeCamaraNoCorresponde]);

@@ -127,7 +127,7 @@ Fin lee_fotogramas(EstadoAjuste& e) {
       e.camara.originales[i] = MedidasOriginales{c, n, cap};
     }
   }
-  e.registro.palabras[0] = 0;
+  e.registro.palabras[kPalabraCamara] = 0;
   e.camara.camara.marcas = 0;
   e.camara.unidad_medida = 1.0f;
   return Fin::kSigue;

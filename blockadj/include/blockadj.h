@@ -128,8 +128,45 @@ static_assert(offsetof(OpcionesSalida, dir_imc) == 0x70);
 static_assert(offsetof(OpcionesSalida, contenido_informe) == 0x78);
 static_assert(offsetof(OpcionesSalida, graficos) == 0xa0);
 
-inline constexpr uint32_t kFicheroIntercambio = 1u << 11;  // photograph and pair exchange files
+// File bits of OpcionesSalida::ficheros: bit k enables the result file or
+// family k, whose outcome is word 3 + k of RegistroEjecucion.
+inline constexpr uint32_t kFicheroResiduosTex = 1u << 2;        // _res.tex, the high-residual PDF source
+inline constexpr uint32_t kFicheroEstadisticas = 1u << 3;       // .std
+inline constexpr uint32_t kFicheroGraficoResiduos = 1u << 5;    // _res.gra (a graphic: no outcome in its word)
+inline constexpr uint32_t kFicheroValoresAjustados = 1u << 8;   // .ajs
+inline constexpr uint32_t kFicheroOrientaciones = 1u << 9;      // .ori
+inline constexpr uint32_t kFicheroOrientacionesXml = 1u << 10;  // .ori.xml
+inline constexpr uint32_t kFicheroIntercambio = 1u << 11;       // photograph and pair exchange files
+inline constexpr uint32_t kFicheroListaOrientaciones = 1u << 12;  // .eo and _imu.eo
 inline constexpr uint32_t kFicheroImageMaster = 1u << 13;
+inline constexpr uint32_t kFicheroInformeTexto = 1u << 16;      // .inf
+inline constexpr uint32_t kFicheroInformeHtml = 1u << 17;       // .html
+inline constexpr uint32_t kFicheroConjunto = 1u << 18;          // .bnf, the binary result file
+inline constexpr uint32_t kFicheroFuentePdf = 1u << 19;         // .tex, the PDF report source
+inline constexpr uint32_t kFicheroCamaraAjustada = 1u << 24;    // _ajs.int
+inline constexpr uint32_t kFicheroInformeCalibracion = 1u << 25;  // _int.tex
+inline constexpr uint32_t kFicheroCamaraIni = 1u << 27;         // _int.ini, compact camera
+inline constexpr uint32_t kFicheroCamaraCmr = 1u << 28;         // _int.cmr, compact camera
+inline constexpr uint32_t kFicheroCamaraCam = 1u << 29;         // _int.cam, compact camera
+
+// Words of RegistroEjecucion (below) besides those of the file bits.
+inline constexpr int kPalabraCamara = 0;             // camera-check flags
+inline constexpr int kPalabraIteraciones = 1;        // an adjustment stopped at its iteration limit
+inline constexpr int kPalabraCamaraIncremento = 35;  // outcome of the increment camera file _dif.int
+// Bits of the camera check (word kPalabraCamara). Exactly kCamaraDesajuste: a
+// slight difference, the camera file's corrections applied; any other
+// non-zero value: the camera file does not match the photo coordinates.
+inline constexpr uint32_t kCamaraDesajuste = 1u;   // the photo coordinates pass the area a little, or cover under 70 %
+inline constexpr uint32_t kCamaraMuyPequena = 2u;  // they cover under half of the area (or a tenth: fatal)
+inline constexpr uint32_t kCamaraMuyGrande = 4u;   // they pass the area by far (or ten times: fatal)
+inline constexpr uint32_t kCamaraFatal = 8u;       // the run ends (status kAjusteCamaraNoEncaja)
+// The word holding the outcome of a file bit (a mask of one bit).
+constexpr int palabra_de_fichero(uint32_t fichero) {
+  int k = 0;
+  while (k < 31 && (fichero >> k) != 1u) ++k;
+  return 3 + k;
+}
+static_assert(palabra_de_fichero(kFicheroInformeTexto) == 19 && palabra_de_fichero(kFicheroCamaraCam) == 32);
 
 // Result-set container (argument 40): ConjuntoResultados of conjunto_resultados.h.
 
@@ -200,3 +237,10 @@ struct ResumenAjuste {
 static_assert(sizeof(ResumenAjuste) == 48);
 // Fills `r` from the last run (valid until the next run starts); returns r->preparado.
 BV_EXPORT int32_t resumen_ultima_ejecucion(ResumenAjuste* r);
+// The outcome of the last run's graphics, which have no word of the record:
+// resultados[0] the residual graphic (stem + "_res.gra"), resultados[1] the
+// block graphic (stem + ".gra"). -1 not written (nothing to draw, or the run
+// ended before it), 0 written, 2 a name that does not fit, 4 refused (it
+// would replace an input), else the graphic writer's result (-2 no memory,
+// 6 cannot write, 16 and 17 an element the format cannot hold).
+BV_EXPORT void graficos_ultima_ejecucion(int32_t resultados[2]);

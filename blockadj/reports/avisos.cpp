@@ -9,12 +9,12 @@ namespace blockadj {
 void escribe_avisos(FlujoSalida* s, const TextosInforme& t, const RegistroEjecucion* copia) {
   uint32_t camara = copia->palabras[kPalabraCamara];
   towrite8_string(s, "\n");
-  if (camara == kCamaraDiferenciaLeve) {
+  if (camara == kCamaraDesajuste) {
     towrite8_many_strings(s, "\n    ", t[24], "    ", t[25], nullptr);
   } else if (camara != 0) {
     towrite8_many_strings(s, "\n    ", t[26], "\n", nullptr);
-    if (camara & kCamaraAreaMenor) towrite8_many_strings(s, "    ", t[27], "\n", nullptr);
-    if (camara & kCamaraAreaSobrepasada) towrite8_many_strings(s, "    ", t[28], "\n", nullptr);
+    if (camara & kCamaraMuyPequena) towrite8_many_strings(s, "    ", t[27], "\n", nullptr);
+    if (camara & kCamaraMuyGrande) towrite8_many_strings(s, "    ", t[28], "\n", nullptr);
     towrite8_string(s, t[29]);
   }
   if (copia->palabras[kPalabraIteraciones] != 0) towrite8_many_strings(s, "\n", t[30], t[31], t[30], nullptr);

@@ -347,13 +347,13 @@ void escribe_avisos_html(FlujoSalida* s, const TextosInforme& t, const RegistroE
   if (camara == 0 && iter == 0 && leyenda == 0 && datum == 0) return;
   escribe_seccion_html(s, 2, t[137], "Avisos");
   towrite8_string(s, "\t<ul>\n");
-  if (camara == kCamaraDiferenciaLeve) {
+  if (camara == kCamaraDesajuste) {
     towrite8_many_strings(s, "\t\t<li>", t[24], "\t\t", t[25], nullptr);
   } else if (camara != 0) {
     // Separated by blanks: the texts are sentences of one item.
     towrite8_many_strings(s, "\t\t<li>", t[26], nullptr);
-    if (camara & kCamaraAreaMenor) towrite8_many_strings(s, " ", t[27], nullptr);
-    if (camara & kCamaraAreaSobrepasada) towrite8_many_strings(s, " ", t[28], nullptr);
+    if (camara & kCamaraMuyPequena) towrite8_many_strings(s, " ", t[27], nullptr);
+    if (camara & kCamaraMuyGrande) towrite8_many_strings(s, " ", t[28], nullptr);
     towrite8_string(s, t[216]);
   }
   if (iter != 0) towrite8_string(s, t[217]);

@@ -129,16 +129,7 @@ uint32_t pide_precisiones_std(const OpcionesSalida* o);  // statistics bits 16-1
 uint32_t pide_covarianzas_std(const OpcionesSalida* o);  // statistics bits 19-22
 
 // ---- Text report: warnings and the failed-adjustment list ----------------
-// Words of RegistroEjecucion.
-inline constexpr int kPalabraCamara = 0;       // camera-check flags
-inline constexpr int kPalabraIteraciones = 1;  // the adjustment stopped at its iteration limit
-// Camera-check flags (word 0): 1 = a slight difference, the file's corrections
-// applied; any other non-zero value = the camera file does not match, with
-// bit 1 the photo coordinates covering much less than the camera's area and
-// bit 2 the photo coordinates passing well beyond its calibrated area.
-inline constexpr uint32_t kCamaraDiferenciaLeve = 1;
-inline constexpr uint32_t kCamaraAreaMenor = 1u << 1;
-inline constexpr uint32_t kCamaraAreaSobrepasada = 1u << 2;
+// Words of RegistroEjecucion and the camera-check bits: blockadj.h.
 
 // A line feed, then the camera-check warnings and the iteration-limit box
 // (nothing more when both words are 0).

@@ -102,3 +102,10 @@ BV_EXPORT int32_t resumen_ultima_ejecucion(ResumenAjuste* r) {
   r->modo = e.argumentos.modo;
   return static_cast<int32_t>(r->preparado);
 }
+
+BV_EXPORT void graficos_ultima_ejecucion(int32_t resultados[2]) {
+  if (resultados == nullptr) return;
+  const blockadj::EstadoAjuste& e = blockadj::estado_modulo();
+  resultados[0] = e.graficos[0];
+  resultados[1] = e.graficos[1];
+}

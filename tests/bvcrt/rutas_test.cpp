@@ -2,6 +2,9 @@
 // tables; outputs longer than their buffer are an error, never an overflow;
 // directory creation, file class, file copy and the sorted directory search.
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -234,6 +237,27 @@ TEST_F(Disk, FileClassCreateDirectoryAndCopy) {
   EXPECT_EQ(fileclass16(u16(dir_ + "/n2").c_str()), 0);
   EXPECT_EQ(BVCopyFile16(u16(dir_ + "/f.txt").c_str(), u16(dir_ + "/no/dir/x").c_str()), 1);
   EXPECT_EQ(BVCopyFile16(u16(dir_ + "/f.txt").c_str(), u"/dev/full"), 1);
+}
+
+// A copy that fails half-way (a full disk: writes past a size limit fail)
+// leaves the file it was to replace as it was, and nothing else behind.
+TEST_F(Disk, ACopyThatFailsHalfWayKeepsTheOldFile) {
+  crea("big.bin", std::string(200000, 'z'));
+  crea("old.bin", "previous content");
+  rlimit antes{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &antes), 0);
+  auto senal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limite = antes;
+  limite.rlim_cur = 50000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+  const int r = BVCopyFile16(u16(dir_ + "/big.bin").c_str(), u16(dir_ + "/old.bin").c_str());
+  ::setrlimit(RLIMIT_FSIZE, &antes);
+  std::signal(SIGXFSZ, senal);
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(lee("old.bin"), "previous content");
+  size_t n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) n += e.is_regular_file();
+  EXPECT_EQ(n, 2u);
 }
 
 TEST_F(Disk, MoveDeleteAndSameFile) {

@@ -514,6 +514,20 @@ TEST(AjusteConjunto, AnAdjustmentErrorWritesTheReducedReport) {
   }
 }
 
+TEST(AjusteConjunto, TheReducedReportNeverFallsOnAnInput) {
+  // The control file is named like the report of the failure: it is read, the
+  // adjustment fails, and the report must not replace it.
+  BloqueMinimo b("singular_entrada");
+  const std::string apoyo = "P1 -100 -100 0\nP2 100 -100 0\nP3 100 100 0 XY\n";
+  b.a.apoyo = u16(b.c.escribe("b.inf", apoyo));
+  EXPECT_EQ(b.a.ejecuta(), kAjusteFallido);
+  EXPECT_EQ(b.a.texto(), "Error in the block adjustment");
+  std::ifstream inf(b.c.ruta("b.inf"));
+  std::stringstream t;
+  t << inf.rdbuf();
+  EXPECT_EQ(t.str(), apoyo);
+}
+
 namespace {
 
 std::vector<float> g_v7, g_v9;

@@ -1,9 +1,9 @@
 // libFuzzer target of the whole run entry, in-process: the first byte picks
 // one of the sample block's five files, the rest takes its place; the run
-// reads the block with every marked copy asked for. Any result is fine; a
-// crash, a sanitizer report, a leak, a result outside the table or a message
-// buffer left without a terminator is not. The copies the run writes are
-// removed after every input, the folder at the end.
+// reads the block with every marked copy and every result file asked for.
+// Any result is fine; a crash, a sanitizer report, a leak, a result outside
+// the table or a message buffer left without a terminator is not. What the
+// run writes is removed after every input, the folder at the end.
 #include <unistd.h>
 
 #include <cmath>
@@ -78,7 +78,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
   OpcionesNiveles niveles{};
   OpcionesAutocalibracion autocal{};
   Sistema sistema{};
+  // Every result file with every section, so that the report, exchange,
+  // camera, binary and graphic writers read what a mutated block leaves.
   OpcionesSalida salida{};
+  salida.ficheros = kFicheroResiduosTex | kFicheroEstadisticas | kFicheroGraficoResiduos | kFicheroValoresAjustados |
+                    kFicheroOrientaciones | kFicheroOrientacionesXml | kFicheroIntercambio |
+                    kFicheroListaOrientaciones | kFicheroImageMaster | kFicheroInformeTexto | kFicheroInformeHtml |
+                    kFicheroConjunto | kFicheroFuentePdf | kFicheroCamaraAjustada | kFicheroInformeCalibracion |
+                    kFicheroCamaraIni | kFicheroCamaraCmr | kFicheroCamaraCam;
+  salida.bits_pares = 0x1F;
+  salida.bits_imaster = 0xF;
+  salida.contenido_informe = 0x1FF003Fu;
+  salida.contenido_estadisticas = 0x7F0001u;
+  salida.idioma_tex = 0xFF;
+  salida.unidad_foto[0] = salida.unidad_medida[0] = u'm';
+  salida.unidad_terreno[0] = u'm';
   const float limites[4] = {1.0f, 2.0f, 3.0f, NAN};
   static char16_t mensaje[kCapacidadMensaje];
   const int32_t r = mainabsoluta(nullptr, 0, nullptr, 0, 0, 0, 0, rutas[0].c_str(), 0, rutas[1].c_str(), 0, 0,
@@ -89,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
   bool terminado = false;
   for (char16_t u : mensaje) terminado = terminado || u == 0;
   if (!terminado) __builtin_trap();
-  // Outputs of the run (copies, the list of repeated points) go; the inputs are rewritten next time.
+  // Outputs of the run (copies, the list of repeated points, the result files
+  // and their folders) go; the inputs are rewritten next time.
   for (const auto& e : std::filesystem::directory_iterator(m.carpeta)) {
     bool entrada = false;
     for (const char* f : kFicheros) entrada = entrada || e.path().filename() == f;

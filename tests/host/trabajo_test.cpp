@@ -53,8 +53,26 @@ TEST(Trabajo, SampleJobAsTheReadmeRunsIt) {
   std::filesystem::create_directory(c.de("bloque.gra"));
   const Salida d = ejecuta({"--lang", "en", "adjust", c.de("bloque.ini")});
   EXPECT_EQ(d.estado, 0) << d.err;
-  EXPECT_TRUE(contiene(d.out, c.de("bloque") + ".gra: not written\n")) << d.out;
+  EXPECT_TRUE(contiene(d.out, c.de("bloque") + ".gra: not written")) << d.out;
   EXPECT_EQ(lee(c.de("bloque.apy")), apoyo);  // the inputs are only read
+  sin_temporales(c);
+}
+
+// The block graphic has no word of the run's record, so it never makes the run
+// end with 101; a graphic that would fall on an input is refused all the same,
+// and the list of result files says so instead of calling it written.
+TEST(Trabajo, AGraphicThatWouldReplaceAnInputIsRefusedAndListedAsSuch) {
+  Carpeta c("grafico_entrada");
+  c.copia_bloque_de_ejemplo();
+  const std::string apoyo = lee(c.de("bloque.apy"));
+  std::filesystem::remove(c.de("bloque.gra"));
+  std::filesystem::create_symlink("bloque.apy", c.de("bloque.gra"));
+  const Salida s = ejecuta({"--lang", "en", "adjust", c.de("bloque.ini")});
+  EXPECT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(lee(c.de("bloque.apy")), apoyo);
+  EXPECT_TRUE(std::filesystem::is_symlink(c.de("bloque.gra")));
+  EXPECT_TRUE(contiene(s.out, c.de("bloque.gra") + ": not written: writing not allowed")) << s.out;
+  EXPECT_TRUE(contiene(s.out, c.de("bloque.inf") + ": written\n")) << s.out;
   sin_temporales(c);
 }
 
@@ -264,6 +282,11 @@ TEST(Trabajo, BadValuesAndRepeatedKeysNameTheKeyAndTheJobFile) {
       {"sigma_foto = 0.5", "sigma_foto given twice"},
       {"tipo_gps = 3", "tipo_gps = 3"},
       {"nada = 1", "unknown or malformed line"},
+      // The result-file keys name the job file too.
+      {"idioma_tex = 7", "idioma_tex must be"},
+      {"decimales = 4294967298", "decimales: 4294967298"},
+      {"unidad_terreno = abcdefghijklmnop", "unidad_terreno holds at most 6 characters"},
+      {"ficheros = inf, foo", "ficheros: foo"},
   };
   for (const Caso& k : casos) {
     SCOPED_TRACE(k.linea);

@@ -273,6 +273,33 @@ TEST(FormatoGra, EscrituraFallidaNoDejaMedioFichero) {
   gra_libera(g);
 }
 
+// A graphic named through a symbolic link replaces the file the link points
+// at and keeps the link; a link to a device writes the device itself (here a
+// full one: the failure is reported, the link stays and nothing is left over).
+TEST(FormatoGra, EscrituraPorEnlaceSimbolico) {
+  namespace fs = std::filesystem;
+  strGra_Graficoenmemoria* g = gra_nuevo(3, nullptr, 0, 0);
+  const double p[] = {1, 2, 3};
+  gra_anade_elemento(g, 0x1000, kGraFormaPunto, "p", 1, p, nullptr);
+  Carpeta d;
+  fs::create_directories(d.ruta / "destino");
+  prueba::escribe_todo((d.ruta / "destino" / "real.gra").string(), "old");
+  fs::create_symlink(d.ruta / "destino" / "real.gra", d.ruta / "a.gra");
+  ASSERT_EQ(gra_escribe(d.de("a.gra").c_str(), g), kGraCorrecto);
+  EXPECT_TRUE(fs::is_symlink(d.ruta / "a.gra"));
+  EXPECT_NE(prueba::lee_todo((d.ruta / "destino" / "real.gra").string()), "old");
+  EXPECT_EQ(prueba::lee_todo(d.s("a.gra")), prueba::lee_todo((d.ruta / "destino" / "real.gra").string()));
+
+  fs::create_symlink("/dev/full", d.ruta / "lleno.gra");
+  EXPECT_EQ(gra_escribe(d.de("lleno.gra").c_str(), g), kGraNoAbre);
+  EXPECT_TRUE(fs::is_symlink(d.ruta / "lleno.gra"));
+  EXPECT_EQ(fs::read_symlink(d.ruta / "lleno.gra"), "/dev/full");
+  size_t n = 0;
+  for (const auto& f : fs::directory_iterator(d.ruta)) n += f.path().filename() != "destino";
+  EXPECT_EQ(n, 2u);
+  gra_libera(g);
+}
+
 // Out of memory in turn at each allocation of the writer from lists: either
 // the whole graphic is written, or -2 and no file (never a graphic that left
 // the element out).

@@ -276,29 +276,49 @@ uint32_t prueba_alterna(float objetivo, float anterior) {
   return 0.01f * objetivo > std::fabs(anterior - objetivo) ? 1u : 0u;
 }
 
-Fin aproximaciones_gpsins(EstadoAjuste& e) {
-  DatosAjuste& a = e.ajuste;
-  DatosNavegacion& v = e.modelo.navegacion;
-  const DatosModelo& m = e.modelo.bloque;
-  if (log_detalle(e, 0x10)) log_texto(e, "Cálculo de valores aproximados para los parámetros GPS/INS\n");
-  uint32_t ns = v.n_grupos;
-  uint8_t* con_valores = static_cast<uint8_t*>(bv_malloc(size_t{ns} + 1));
-  double(*angulos)[3] = static_cast<double(*)[3]>(bv_malloc((size_t{ns} + 1) * sizeof(double[3])));
-  float(*pesos)[3] = static_cast<float(*)[3]>(bv_malloc((size_t{ns} + 1) * sizeof(float[3])));
-  double(*lista_g)[3] = static_cast<double(*)[3]>(bv_malloc((size_t{ns} + 1) * sizeof(double[3])));
-  float(*pesos_g)[3] = static_cast<float(*)[3]>(bv_malloc((size_t{ns} + 1) * sizeof(float[3])));
-  double* tiempos = static_cast<double*>(bv_calloc(size_t{a.I} + 1, sizeof(double)));
-  double* sumas = static_cast<double*>(bv_calloc(4 * (size_t{ns} + 1), sizeof(double)));
-  auto libera = [&]() {
+namespace {
+
+// The work arrays of the first GPS/INS parameter values: per set (and one
+// more) whether it has values, its mean attitude difference and its weight,
+// the same gathered per INS group, the summed times per INS group, and sums.
+struct TrabajoGpsIns {
+  uint8_t* con_valores = nullptr;
+  double (*angulos)[3] = nullptr;
+  float (*pesos)[3] = nullptr;
+  double (*lista_g)[3] = nullptr;
+  float (*pesos_g)[3] = nullptr;
+  double* tiempos = nullptr;
+  double* sumas = nullptr;  // 4 (ns + 1) sums
+
+  bool reserva(uint32_t ns, uint32_t grupos_ins) {
+    con_valores = static_cast<uint8_t*>(bv_malloc(size_t{ns} + 1));
+    angulos = static_cast<double(*)[3]>(bv_malloc((size_t{ns} + 1) * sizeof(double[3])));
+    pesos = static_cast<float(*)[3]>(bv_malloc((size_t{ns} + 1) * sizeof(float[3])));
+    lista_g = static_cast<double(*)[3]>(bv_malloc((size_t{ns} + 1) * sizeof(double[3])));
+    pesos_g = static_cast<float(*)[3]>(bv_malloc((size_t{ns} + 1) * sizeof(float[3])));
+    tiempos = static_cast<double*>(bv_calloc(size_t{grupos_ins} + 1, sizeof(double)));
+    sumas = static_cast<double*>(bv_calloc(4 * (size_t{ns} + 1), sizeof(double)));
+    return con_valores && angulos && pesos && tiempos && sumas && lista_g && pesos_g;
+  }
+  ~TrabajoGpsIns() {
     bv_free(con_valores), bv_free(angulos), bv_free(pesos), bv_free(tiempos), bv_free(sumas);
     bv_free(lista_g), bv_free(pesos_g);
-  };
-  if (!con_valores || !angulos || !pesos || !tiempos || !sumas || !lista_g || !pesos_g) {
-    libera();
-    return Fin::kMemoria;
   }
+};
+
+// The kind of a set's GPS (INS) triples, 0 without GPS (INS).
+uint32_t triples_gps(const DatosNavegacion& v, uint32_t s) {
+  return v.grupos[s].con_gps ? triples_tipo(v.grupos[s].tipo_gps) : 0u;
+}
+uint32_t triples_ins(const DatosNavegacion& v, uint32_t s) {
+  return v.grupos[s].con_ins ? triples_tipo(v.grupos[s].tipo_ins) : 0u;
+}
+
+// The sets given approximate values, and a member whose representative has
+// values takes them (never mixes raw sums into them).
+void valores_dados_y_de_representantes(DatosNavegacion& v, uint8_t* con_valores) {
+  uint32_t ns = v.n_grupos;
   for (uint32_t s = 0; s < ns; ++s) con_valores[s] = v.conjuntoAproximado && v.conjuntoAproximado[s] >= 0;
-  // A member whose representative has values takes them (never mixes raw sums into them).
   for (uint32_t s = 0; s < ns; ++s) {
     if (con_valores[s]) continue;
     GrupoNAV& g = v.grupos[s];
@@ -317,7 +337,10 @@ Fin aproximaciones_gpsins(EstadoAjuste& e) {
     }
     if (toma) con_valores[s] = 1;
   }
-  // 1. Representatives without values start from zero.
+}
+
+// Representatives without values start from zero.
+void representantes_desde_cero(const DatosAjuste& a, DatosNavegacion& v, const uint8_t* con_valores) {
   for (uint32_t gs = 0; gs < a.G; ++gs) {
     uint32_t r = v.primero_grupo_gps[gs];
     if (r == kNinguno || con_valores[r]) continue;
@@ -328,7 +351,10 @@ Fin aproximaciones_gpsins(EstadoAjuste& e) {
     std::memset(g.deriva_ins, 0, sizeof g.deriva_ins);
     if (v.forzado_gps[r]) std::memset(g.antena, 0, sizeof g.antena);
   }
-  // 2. Misclosures with the observation's own antenna offset.
+}
+
+// GPS misclosures with the observation's own antenna offset.
+void discrepancias_gps(DatosAjuste& a, const DatosNavegacion& v, const DatosModelo& m) {
   for (uint32_t k = 0; k < a.ng; ++k) {
     const ObservacionGPS& ob = v.gpss[k];
     float* vv = a.v_gps + 3 * size_t{k};
@@ -343,58 +369,65 @@ Fin aproximaciones_gpsins(EstadoAjuste& e) {
       vv[c] = static_cast<float>(ob.posicion[c] - A[c]);
     }
   }
-  auto tipo_gps = [&](uint32_t s) { return v.grupos[s].con_gps ? triples_tipo(v.grupos[s].tipo_gps) : 0u; };
-  auto tipo_ins = [&](uint32_t s) { return v.grupos[s].con_ins ? triples_tipo(v.grupos[s].tipo_ins) : 0u; };
-  auto obs_grupo_gps = [&](uint32_t s) { return v.obs_grupo_gps[v.grupoGPS[s]]; };
-  // 3. Shift: the mean misclosure of the set, or of the group.
-  std::memset(sumas, 0, 4 * (size_t{ns} + 1) * sizeof(double));
+}
+
+// GPS shift: the mean misclosure of the set, or of the group.
+void desplazamientos_gps(const DatosAjuste& a, DatosNavegacion& v, TrabajoGpsIns& t) {
+  uint32_t ns = v.n_grupos;
+  const uint8_t* con_valores = t.con_valores;
+  std::memset(t.sumas, 0, 4 * (size_t{ns} + 1) * sizeof(double));
   for (uint32_t s = 0; s < ns; ++s) {
-    if (tipo_gps(s) < 1 || con_valores[s]) continue;
-    double t[3] = {0, 0, 0};
+    if (triples_gps(v, s) < 1 || con_valores[s]) continue;
+    double suma[3] = {0, 0, 0};
     for (uint32_t k = inicio_conjunto(v, s); k < v.acumulado[s]; ++k)
-      for (int c = 0; c < 3; ++c) t[c] += a.v_gps[3 * size_t{k} + c];
+      for (int c = 0; c < 3; ++c) suma[c] += a.v_gps[3 * size_t{k} + c];
     uint32_t r = v.primero_grupo_gps[v.grupoGPS[s]];
-    if (v.obs_con_gps[s] == obs_grupo_gps(s)) {
-      for (int c = 0; c < 3; ++c) v.grupos[s].desplazamiento[c] = v.obs_con_gps[s] ? t[c] / v.obs_con_gps[s] : 0.0;
+    if (v.obs_con_gps[s] == v.obs_grupo_gps[v.grupoGPS[s]]) {
+      for (int c = 0; c < 3; ++c) v.grupos[s].desplazamiento[c] = v.obs_con_gps[s] ? suma[c] / v.obs_con_gps[s] : 0.0;
     } else {
-      for (int c = 0; c < 3; ++c) v.grupos[r].desplazamiento[c] += t[c];
+      for (int c = 0; c < 3; ++c) v.grupos[r].desplazamiento[c] += suma[c];
     }
   }
   for (uint32_t gs = 0; gs < a.G; ++gs) {
     uint32_t r = v.primero_grupo_gps[gs];
-    if (r == kNinguno || con_valores[r] || tipo_gps(r) < 1 || v.obs_con_gps[r] == v.obs_grupo_gps[gs]) continue;
+    if (r == kNinguno || con_valores[r] || triples_gps(v, r) < 1 || v.obs_con_gps[r] == v.obs_grupo_gps[gs]) continue;
     for (int c = 0; c < 3; ++c) v.grupos[r].desplazamiento[c] /= v.obs_grupo_gps[gs] ? v.obs_grupo_gps[gs] : 1;
     for (uint32_t s = 0; s < ns; ++s)
-      if (s != r && v.grupoGPS[s] == gs && tipo_gps(s) >= 1 && !con_valores[s])
+      if (s != r && v.grupoGPS[s] == gs && triples_gps(v, s) >= 1 && !con_valores[s])
         std::memcpy(v.grupos[s].desplazamiento, v.grupos[r].desplazamiento, sizeof(double) * 3);
   }
-  // 4, 5, 6. Shift out of the misclosures; drift by regression on the time.
-  auto quita = [&](uint32_t s, const double* d, bool por_tiempo) {
-    for (uint32_t k = inicio_conjunto(v, s); k < v.acumulado[s]; ++k) {
-      if (!v.gpss[k].con_gps) continue;
-      double f = por_tiempo ? v.gpss[k].tiempo : 1.0;
-      for (int c = 0; c < 3; ++c) {
-        a.antena[3 * size_t{k} + c] += f * d[c];
-        a.v_gps[3 * size_t{k} + c] -= static_cast<float>(f * d[c]);
-      }
+}
+
+// A set's shift (or drift times the time) moved out of its misclosures into the antenna positions.
+void quita_de_discrepancias(DatosAjuste& a, const DatosNavegacion& v, uint32_t s, const double* d, bool por_tiempo) {
+  for (uint32_t k = inicio_conjunto(v, s); k < v.acumulado[s]; ++k) {
+    if (!v.gpss[k].con_gps) continue;
+    double f = por_tiempo ? v.gpss[k].tiempo : 1.0;
+    for (int c = 0; c < 3; ++c) {
+      a.antena[3 * size_t{k} + c] += f * d[c];
+      a.v_gps[3 * size_t{k} + c] -= static_cast<float>(f * d[c]);
     }
-  };
-  for (uint32_t s = 0; s < ns; ++s)
-    if (tipo_gps(s) >= 1) quita(s, v.grupos[s].desplazamiento, false);
-  double* tt_grupo = sumas;                 // per GPS group: sum t^2
-  double* tv = sumas + (size_t{ns} + 1);    // per set: sum t v (3 each)
-  std::memset(sumas, 0, 4 * (size_t{ns} + 1) * sizeof(double));
+  }
+}
+
+// GPS drift by regression of the misclosures on the time, per set or per group.
+void derivas_gps(const DatosAjuste& a, DatosNavegacion& v, TrabajoGpsIns& t) {
+  uint32_t ns = v.n_grupos;
+  const uint8_t* con_valores = t.con_valores;
+  double* tt_grupo = t.sumas;                 // per GPS group: sum t^2
+  double* tv = t.sumas + (size_t{ns} + 1);    // per set: sum t v (3 each)
+  std::memset(t.sumas, 0, 4 * (size_t{ns} + 1) * sizeof(double));
   for (uint32_t s = 0; s < ns; ++s) {
-    if (tipo_gps(s) != 2 || con_valores[s]) continue;
+    if (triples_gps(v, s) != 2 || con_valores[s]) continue;
     for (uint32_t k = inicio_conjunto(v, s); k < v.acumulado[s]; ++k) {
       if (!v.gpss[k].con_gps) continue;
-      double t = v.gpss[k].tiempo;
-      if (v.grupoGPS[s] < ns) tt_grupo[v.grupoGPS[s]] += t * t;
-      for (int c = 0; c < 3; ++c) tv[3 * size_t{s} + c] += t * a.v_gps[3 * size_t{k} + c];
+      double tiempo = v.gpss[k].tiempo;
+      if (v.grupoGPS[s] < ns) tt_grupo[v.grupoGPS[s]] += tiempo * tiempo;
+      for (int c = 0; c < 3; ++c) tv[3 * size_t{s} + c] += tiempo * a.v_gps[3 * size_t{k} + c];
     }
   }
   for (uint32_t s = 0; s < ns; ++s) {
-    if (tipo_gps(s) != 2 || con_valores[s]) continue;
+    if (triples_gps(v, s) != 2 || con_valores[s]) continue;
     uint32_t gs = v.grupoGPS[s], r = v.primero_grupo_gps[gs];
     double tt = gs < ns ? tt_grupo[gs] : 0;
     if (v.obs_con_gps[s] == v.obs_grupo_gps[gs]) {
@@ -406,73 +439,79 @@ Fin aproximaciones_gpsins(EstadoAjuste& e) {
   }
   for (uint32_t gs = 0; gs < a.G; ++gs) {
     uint32_t r = v.primero_grupo_gps[gs];
-    if (r == kNinguno || con_valores[r] || tipo_gps(r) != 2 || v.obs_con_gps[r] == v.obs_grupo_gps[gs]) continue;
+    if (r == kNinguno || con_valores[r] || triples_gps(v, r) != 2 || v.obs_con_gps[r] == v.obs_grupo_gps[gs]) continue;
     double tt = gs < ns ? tt_grupo[gs] : 0;
     if (!(tt > 0)) continue;  // one distinct time: the drift stays 0
     for (int c = 0; c < 3; ++c) v.grupos[r].deriva[c] = tv[3 * size_t{r} + c] / tt;
     for (uint32_t s = 0; s < ns; ++s)
-      if (s != r && v.grupoGPS[s] == gs && tipo_gps(s) == 2 && !con_valores[s])
+      if (s != r && v.grupoGPS[s] == gs && triples_gps(v, s) == 2 && !con_valores[s])
         std::memcpy(v.grupos[s].deriva, v.grupos[r].deriva, sizeof(double) * 3);
   }
-  for (uint32_t s = 0; s < ns; ++s)
-    if (tipo_gps(s) == 2) quita(s, v.grupos[s].deriva, true);
-  // 7, 8. Mounting from the mean attitude difference.
+}
+
+// INS mounting from the mean attitude difference of the set, or of its group
+// (the sets' means weighted by their counts). False when memory ran out.
+bool montajes_ins(const DatosAjuste& a, DatosNavegacion& v, const DatosModelo& m, TrabajoGpsIns& t) {
+  uint32_t ns = v.n_grupos;
+  const uint8_t* con_valores = t.con_valores;
   for (uint32_t s = 0; s < ns; ++s) {
     GrupoNAV& g = v.grupos[s];
     if (!g.con_ins || con_valores[s]) continue;
     uint32_t n = 0, k0 = inicio_conjunto(v, s);
     double(*lista)[3] = static_cast<double(*)[3]>(bv_malloc((size_t{v.acumulado[s] - k0} + 1) * sizeof(double[3])));
-    if (lista == nullptr) {
-      libera();
-      return Fin::kMemoria;
-    }
+    if (lista == nullptr) return false;
     for (uint32_t k = k0; k < v.acumulado[s]; ++k) {
       const ObservacionGPS& ob = v.gpss[k];
       if (!ob.con_ins) continue;
       double Q[9];
       multiplica_3x3_traspuesta(ob.actitud, m.centros[v.centroGps[k]].R, Q);
       Gmatriz_ωφκ_seg(lista[n++], Q);
-      if (v.grupoINS[s] != kNinguno) tiempos[v.grupoINS[s]] += ob.tiempo;
+      if (v.grupoINS[s] != kNinguno) t.tiempos[v.grupoINS[s]] += ob.tiempo;
     }
     if (n > 0) {
       double med[3];
       Gmedio(med, lista, n);
-      std::memcpy(angulos[s], med, sizeof med);
+      std::memcpy(t.angulos[s], med, sizeof med);
       const double sc[6] = {std::sin(med[0]), std::cos(med[0]), std::sin(med[1]),
                             std::cos(med[1]), std::sin(med[2]), std::cos(med[2])};
       MatrizRotGT_ωφκ(sc, g.montaje);
       if (v.codigoEjes[s] == 0 || v.codigoEjes[s] == kNinguno)
         v.codigoEjes[s] = codigo_ejes_de_kappa(kappa_de_matriz(g.montaje));
     }
-    for (int c = 0; c < 3; ++c) pesos[s][c] = static_cast<float>(n);
+    for (int c = 0; c < 3; ++c) t.pesos[s][c] = static_cast<float>(n);
     bv_free(lista);
   }
   for (uint32_t gi = 0; gi < a.I; ++gi) {
     uint32_t r = v.primero_grupo_ins[gi];
-    if (r == kNinguno || con_valores[r] || tipo_ins(r) < 1 || v.obs_con_ins[r] == v.obs_grupo_ins[gi]) continue;
+    if (r == kNinguno || con_valores[r] || triples_ins(v, r) < 1 || v.obs_con_ins[r] == v.obs_grupo_ins[gi]) continue;
     uint32_t n = 0;
     for (uint32_t s = 0; s < ns; ++s)
       if (v.grupoINS[s] == gi && v.grupos[s].con_ins && !con_valores[s] && v.obs_con_ins[s] > 0) {
-        std::memcpy(lista_g[n], angulos[s], sizeof angulos[s]);
-        std::memcpy(pesos_g[n], pesos[s], sizeof pesos[s]);
+        std::memcpy(t.lista_g[n], t.angulos[s], sizeof t.angulos[s]);
+        std::memcpy(t.pesos_g[n], t.pesos[s], sizeof t.pesos[s]);
         ++n;
       }
     if (n == 0) continue;
     double med[3];
-    Gmedio_pesos(med, lista_g, n, pesos_g);
+    Gmedio_pesos(med, t.lista_g, n, t.pesos_g);
     const double sc[6] = {std::sin(med[0]), std::cos(med[0]), std::sin(med[1]),
                           std::cos(med[1]), std::sin(med[2]), std::cos(med[2])};
     MatrizRotGT_ωφκ(sc, v.grupos[r].montaje);
     for (uint32_t s = 0; s < ns; ++s)
-      if (s != r && v.grupoINS[s] == gi && tipo_ins(s) >= 1 && !con_valores[s])
+      if (s != r && v.grupoINS[s] == gi && triples_ins(v, s) >= 1 && !con_valores[s])
         std::memcpy(v.grupos[s].montaje, v.grupos[r].montaje, sizeof(double) * 9);
   }
-  // 9. INS drift: the Cayley vectors of the attitude differences regressed on the centred time.
-  for (uint32_t s = 0; s < ns; ++s) {
+  return true;
+}
+
+// INS drift: the Cayley vectors of the attitude differences regressed on the
+// centred time; the mounting then holds the drift's turn at the mean time.
+void derivas_ins(DatosNavegacion& v, const DatosModelo& m, const TrabajoGpsIns& t) {
+  for (uint32_t s = 0; s < v.n_grupos; ++s) {
     GrupoNAV& g = v.grupos[s];
-    if (tipo_ins(s) != 2 || con_valores[s]) continue;
+    if (triples_ins(v, s) != 2 || t.con_valores[s]) continue;
     uint32_t gi = v.grupoINS[s];
-    double tm = v.obs_grupo_ins[gi] ? tiempos[gi] / v.obs_grupo_ins[gi] : 0.0;
+    double tm = v.obs_grupo_ins[gi] ? t.tiempos[gi] / v.obs_grupo_ins[gi] : 0.0;
     double tt = 0, tg[3] = {0, 0, 0};
     for (uint32_t k = inicio_conjunto(v, s); k < v.acumulado[s]; ++k) {
       const ObservacionGPS& ob = v.gpss[k];
@@ -494,8 +533,28 @@ Fin aproximaciones_gpsins(EstadoAjuste& e) {
       for (int j = 0; j < 3; ++j) M[3 * i + j] = E[i] * g.montaje[j] + E[3 + i] * g.montaje[3 + j] + E[6 + i] * g.montaje[6 + j];
     std::memcpy(g.montaje, M, sizeof M);
   }
-  libera();
-  // 10, 11.
+}
+
+}  // namespace
+
+Fin aproximaciones_gpsins(EstadoAjuste& e) {
+  DatosAjuste& a = e.ajuste;
+  DatosNavegacion& v = e.modelo.navegacion;
+  const DatosModelo& m = e.modelo.bloque;
+  if (log_detalle(e, kLogAlterno)) log_texto(e, "Cálculo de valores aproximados para los parámetros GPS/INS\n");
+  TrabajoGpsIns t;
+  if (!t.reserva(v.n_grupos, a.I)) return Fin::kMemoria;
+  valores_dados_y_de_representantes(v, t.con_valores);
+  representantes_desde_cero(a, v, t.con_valores);
+  discrepancias_gps(a, v, m);
+  desplazamientos_gps(a, v, t);
+  for (uint32_t s = 0; s < v.n_grupos; ++s)
+    if (triples_gps(v, s) >= 1) quita_de_discrepancias(a, v, s, v.grupos[s].desplazamiento, false);
+  derivas_gps(a, v, t);
+  for (uint32_t s = 0; s < v.n_grupos; ++s)
+    if (triples_gps(v, s) == 2) quita_de_discrepancias(a, v, s, v.grupos[s].deriva, true);
+  if (!montajes_ins(a, v, m, t)) return Fin::kMemoria;
+  derivas_ins(v, m, t);
   regla_giro(e);
   convierte_tipo0(e);
   return Fin::kSigue;
@@ -516,7 +575,7 @@ Fin fase_ajuste_alterno(EstadoAjuste& e) {
     if (!nav) return Fin::kSigue;
     return aproximaciones_gpsins(e);
   }
-  progreso(e, e.mensajes[20]);
+  progreso(e, e.mensajes[kMensajeAjusteAlterno]);
   if (e.log != nullptr && e.detalle_log != 0) log_texto(e, "\nComienzo del ajuste alterno\n");
   DatosConjunto& j = a.conj;
   EstadoIteracion& it = j.it;
@@ -571,8 +630,8 @@ Fin fase_ajuste_alterno(EstadoAjuste& e) {
     }
     if (!ok) return error_de_ajuste(e, false);
   }
-  if (log_detalle(e, 0x10)) log_texto(e, "Fin del ajuste alterno\n");
-  if (i >= kMaximoAlterno) e.registro.palabras[1] = 1;
+  if (log_detalle(e, kLogAlterno)) log_texto(e, "Fin del ajuste alterno\n");
+  if (i >= kMaximoAlterno) e.registro.palabras[kPalabraIteraciones] = 1;
   refresca_elementos_grafico(e);
   return Fin::kSigue;
 }

@@ -9,7 +9,7 @@
 #include "BVcrt.h"
 #include "conjunto/copia_seguridad.h"
 #include "conjunto/estructura_conjunto.h"
-#include "conjunto/informe_fallo.h"
+#include "resultados/etapa_resultados.h"
 #include "ecuaciones/ecuaciones_observacion.h"
 #include "ejecucion.h"
 #include "ecuaciones/reajuste_pesos.h"
@@ -204,7 +204,7 @@ Fin fin_de_iteraciones(EstadoAjuste& e, bool restaurada) {
   DatosAjuste& a = e.ajuste;
   DatosConjunto& j = a.conj;
   EstadoIteracion& it = j.it;
-  if (it.total == it.maximo) e.registro.palabras[1] = 1;
+  if (it.total == it.maximo) e.registro.palabras[kPalabraIteraciones] = 1;
   bool activa = it.autocal_activa != 0;
   if (restaurada) {
     // The restored values get their own normal equations: precisions never rest
@@ -222,13 +222,13 @@ Fin fin_de_iteraciones(EstadoAjuste& e, bool restaurada) {
     evalua_ecuaciones_observacion(e, activa);
   }
   if (!j.s.inversa_vigente) {
-    progreso(e, e.mensajes[24]);
+    progreso(e, e.mensajes[kMensajeCalculandoPrecisiones]);
     if (log_detalle(e, kLogPasos)) log_texto(e, "Cálculo de precisiones\n");
     int32_t r = inversa_seleccionada(e);
     if (r != kSolverBien) return r > 0 ? Fin::kDesconocido : salida_solver(e, r, u"invierte_final");
   }
   if (!bloques_cofactor_puntos(e)) return Fin::kMemoria;
-  progreso(e, e.mensajes[25]);
+  progreso(e, e.mensajes[kMensajeUltimosPasos]);
   if (log_detalle(e, kLogPasos)) log_texto(e, "Últimos pasos del ajuste\n");
   return Fin::kSigue;
 }
@@ -237,25 +237,11 @@ Fin fin_de_iteraciones(EstadoAjuste& e, bool restaurada) {
 
 Fin error_de_ajuste(EstadoAjuste& e, bool con_mensaje_23) {
   e.estado = kAjusteFallido;
-  // The reduced text report of the failure: folder + stem + ".inf".
-  const NombresEjecucion& n = e.nombres;
-  size_t largo = size_t{n.n_carpeta} + n.n_tallo + 5;
-  char16_t* ruta = static_cast<char16_t*>(bv_malloc(largo * sizeof(char16_t)));
-  if (ruta != nullptr) {
-    size_t k = 0;
-    for (uint32_t i = 0; i < n.n_carpeta; ++i) ruta[k++] = n.carpeta[i];
-    for (uint32_t i = 0; i < n.n_tallo; ++i) ruta[k++] = n.tallo[i];
-    for (char16_t c : std::u16string_view(u".inf")) ruta[k++] = c;
-    ruta[k] = 0;
-    FlujoSalida s{};
-    toopen_mixed(&s, ruta);  // its outcome is not looked at
-    escribe_informe_fallo(e, &s);
-    toclose_generic(&s);
-    bv_free(ruta);
-  }
-  bool camara_bien = e.registro.palabras[0] <= 1;
+  escribe_informe_fallido(e);
+  bool camara_bien = e.registro.palabras[kPalabraCamara] <= kCamaraDesajuste;
   pon_mensaje(e, kMensajeErrorDelAjuste);
-  if (con_mensaje_23 && camara_bien && e.ajuste.estimador.tipo != 0) mensaje_actual(e).agrega(mensaje(e.idioma, 23));
+  if (con_mensaje_23 && camara_bien && e.ajuste.estimador.tipo != 0)
+    mensaje_actual(e).agrega(mensaje(e.idioma, kMensajePruebeMinimosCuadrados));
   return Fin::kError;
 }
 

@@ -67,7 +67,7 @@ Fin prepara_extension_y_autocalibracion(EstadoAjuste& e) {
   if (con_camara && e.camara.camara.autocalibracion.radio > 0) radio = &e.camara.camara.autocalibracion.radio;
   m.autocal = prepara_autocalibracion_ajuste(e.argumentos.autocalibracion, e.argumentos.opciones_autocal, ext, radio, &m.n_autocal);
   if (m.autocal == nullptr || !registra(e, m.autocal)) return Fin::kMemoria;
-  m.calibracionUtil = (e.camara.camara.marcas != 0 && e.registro.palabras[0] <= 1) ? 1 : 0;
+  m.calibracionUtil = (e.camara.camara.marcas != 0 && e.registro.palabras[kPalabraCamara] <= kCamaraDesajuste) ? 1 : 0;
   return Fin::kSigue;
 }
 

@@ -28,7 +28,7 @@ struct Vista {
   size_t enlace(uint32_t i, uint32_t tau) const { return a.inicio_enlaces_nav[i + 1] - (a.t - tau); }
 };
 
-// 3 to 8: point blocks, their inverses, W, T, C, T2 and the point right-hand sides.
+// Point blocks, their inverses, W, T, C, T2 and the point right-hand sides.
 void bloques_de_puntos(Vista& x) {
   DatosAjuste& a = x.a;
   DatosConjunto& j = x.j;
@@ -53,7 +53,7 @@ void bloques_de_puntos(Vista& x) {
         for (int c = 0; c < 3; ++c) C[3 * t + c] += double{s[t]} * double{b[c]} + double{s[a.k + t]} * double{b[3 + c]};
     }
   }
-  // 4. Control; 5. the datum elements that name points.
+  // Control, and the datum elements that name points.
   bool pesado = (x.e.opciones & kOpcionApoyoPesado) != 0;
   for (uint32_t i = 0; i < a.nc; ++i) {
     const EnlaceApoyo& en = x.d.enlace_apoyo[i];
@@ -80,10 +80,10 @@ void bloques_de_puntos(Vista& x) {
     for (int c = 0; c < 3; ++c)
       if (mascara & (1u << c)) N[4 * c] = 1.0;
   }
-  // 6. Inversion of the blocks of the active points.
+  // Inversion of the blocks of the active points.
   for (uint32_t p = 0; p < a.np; ++p)
     if (x.m.puntos[p].tipo != 0) BVinvsim3_dbl(a.bloques_puntos + 9 * size_t{p});
-  // 7. W and T per observation; 8. T2 per point.
+  // W and T per observation, T2 per point.
   for (size_t o = 0; o < a.no; ++o) {
     const double* Ni = a.bloques_puntos + 9 * size_t{x.d.observaciones[o].punto};
     const float* A = a.der_eo + 12 * o;
@@ -106,8 +106,9 @@ void bloques_de_puntos(Vista& x) {
     }
 }
 
-// 9 to 14: photograph blocks, couplings, borders (on rebuild).
-void bloques_de_fotos(Vista& x) {
+// The diagonal block of each photograph: its observations' products with the
+// point eliminated, its GPS weights on the centre, the datum elements naming it.
+void diagonales_de_fotos(Vista& x) {
   DatosAjuste& a = x.a;
   DatosConjunto& j = x.j;
   SistemaBloques& s = j.s;
@@ -122,7 +123,7 @@ void bloques_de_fotos(Vista& x) {
       for (int f = 0; f < 2; ++f)
         for (int r = 0; r < 6; ++r)
           for (int c = r; c < 6; ++c) D[6 * r + c] += double{A[6 * f + r]} * double{A[6 * f + c]};
-      // 10. Elimination of the point.
+      // The point eliminated.
       const double* W = j.W + 18 * size_t{o};
       const double* T = j.T + 18 * size_t{o};
       for (int r = 0; r < 6; ++r)
@@ -144,7 +145,13 @@ void bloques_de_fotos(Vista& x) {
     for (int c = 0; c < 3; ++c)
       if (ed.mascara & (1u << c)) D[7 * c] = 1.0;
   }
-  // Couplings through the shared points.
+}
+
+// The coupling blocks of photographs through their shared points.
+void acoplamientos_de_fotos(Vista& x) {
+  DatosAjuste& a = x.a;
+  DatosConjunto& j = x.j;
+  SistemaBloques& s = j.s;
   for (uint32_t i = 0; i < a.n; ++i)
     for (uint32_t q = j.inicio_vecinos[i]; q < j.inicio_vecinos[i + 1]; ++q) {
       uint32_t jj = j.vecinos[q];
@@ -157,7 +164,13 @@ void bloques_de_fotos(Vista& x) {
             O[6 * r + c] += W[3 * r] * T[3 * c] + W[3 * r + 1] * T[3 * c + 1] + W[3 * r + 2] * T[3 * c + 2];
       }
     }
-  // 11. Self-calibration border.
+}
+
+// The self-calibration border: its own block, its rows against the photographs.
+void orla_autocalibracion(Vista& x) {
+  DatosAjuste& a = x.a;
+  DatosConjunto& j = x.j;
+  SistemaBloques& s = j.s;
   if (a.k > 0) {
     size_t k = a.k;
     std::memset(s.orla_autocal, 0, k * k * sizeof(double));
@@ -195,8 +208,12 @@ void bloques_de_fotos(Vista& x) {
           }
         }
   }
-  if (!x.d.filas_navegacion) return;
-  // 13. INS blocks.
+}
+
+// The INS blocks: the attitude rows on the centre diagonal, each observation's
+// block against its group's parameters and the group blocks.
+void bloques_ins(Vista& x) {
+  DatosAjuste& a = x.a;
   const DatosNavegacion& v = x.v;
   if (a.ni > 0) {
     std::memset(a.bloques_obs_ins, 0, 18 * size_t{a.ni} * sizeof(double));
@@ -235,8 +252,15 @@ void bloques_de_fotos(Vista& x) {
       }
     }
   }
-  // 14. Navigation border.
-  if (a.t == 0) return;
+}
+
+// The navigation border: the GPS and INS links of the photographs to their
+// groups' parameters and the groups' own blocks.
+void orla_navegacion(Vista& x) {
+  DatosAjuste& a = x.a;
+  DatosConjunto& j = x.j;
+  SistemaBloques& s = j.s;
+  const DatosNavegacion& v = x.v;
   size_t m = s.m, enlaces = enlaces_nav(s);
   std::memset(s.bloques_nav, 0, 18 * enlaces * sizeof(double));
   std::memset(s.orla_nav, 0, m * m * sizeof(double));
@@ -262,7 +286,7 @@ void bloques_de_fotos(Vista& x) {
       if (T == 2) s.marcas_nav[L + 1] = 1;
     }
   }
-  // 12. GPS sums per group component: sum w^2, sum w^2 t, sum w^2 t^2.
+  // GPS sums per group component: sum w^2, sum w^2 t, sum w^2 t^2.
   double* sw = a.acumulados_gps;
   if (sw != nullptr) {
     std::memset(sw, 0, 9 * size_t{a.G} * sizeof(double));
@@ -320,7 +344,18 @@ void bloques_de_fotos(Vista& x) {
   }
 }
 
-// 15 to 20: right-hand sides, reduced by the point elimination.
+// Photograph blocks, couplings, borders (on rebuild).
+void bloques_de_fotos(Vista& x) {
+  diagonales_de_fotos(x);
+  acoplamientos_de_fotos(x);
+  orla_autocalibracion(x);
+  if (!x.d.filas_navegacion) return;
+  bloques_ins(x);
+  if (x.a.t == 0) return;
+  orla_navegacion(x);
+}
+
+// Right-hand sides, reduced by the point elimination.
 void terminos(Vista& x) {
   DatosAjuste& a = x.a;
   DatosConjunto& j = x.j;
@@ -344,7 +379,7 @@ void terminos(Vista& x) {
           a.termino_fotos[6 * size_t{i} + c] += double{a.w2_gps[3 * size_t{kg} + c]} * double{a.v_gps[3 * size_t{kg} + c]};
     }
   if (nav)
-    for (uint32_t q = 0; q < a.ni; ++q) {  // 16. INS on the rotation
+    for (uint32_t q = 0; q < a.ni; ++q) {  // INS on the rotation
       uint32_t i = v.centroGps[v.lista_ins[q]];
       const float* B = a.der_ins + 27 * size_t{q};
       const float* vv = a.v_ins + 3 * size_t{q};
@@ -352,7 +387,7 @@ void terminos(Vista& x) {
         a.termino_fotos[6 * size_t{i} + 3 + u] +=
             double{B[3 * u]} * vv[0] + double{B[3 * u + 1]} * vv[1] + double{B[3 * u + 2]} * vv[2];
     }
-  // 17 was formed with the point blocks. 18. Self-calibration.
+  // The points' right-hand sides were formed with the point blocks. Self-calibration.
   if (a.k > 0) {
     std::memset(a.termino_autocal, 0, a.k * sizeof(double));
     if (x.k > 0)
@@ -362,7 +397,7 @@ void terminos(Vista& x) {
         for (size_t t = 0; t < a.k; ++t) a.termino_autocal[t] += double{S[t]} * vv[0] + double{S[a.k + t]} * vv[1];
       }
   }
-  // 19. Navigation.
+  // Navigation.
   if (a.t > 0) {
     std::memset(a.termino_nav, 0, 3 * size_t{a.t} * sizeof(double));
     for (uint32_t st = 0; st < v.n_grupos; ++st) {
@@ -391,7 +426,7 @@ void terminos(Vista& x) {
             double{B[9 + 3 * r]} * vv[0] + double{B[9 + 3 * r + 1]} * vv[1] + double{B[9 + 3 * r + 2]} * vv[2];
     }
   }
-  // 20. Point elimination into the right-hand sides.
+  // Point elimination into the right-hand sides.
   for (size_t o = 0; o < a.no; ++o) {
     const ObservacionTabla& ob = x.d.observaciones[o];
     const double* T = j.T + 18 * o;
@@ -437,14 +472,14 @@ void corrige_navegacion(const DatosAjuste& a, DatosNavegacion& v, double signo) 
   }
 }
 
-// 23 to 27: corrections recovered and applied.
+// Corrections recovered and applied.
 void aplica_correcciones(Vista& x) {
   EstadoAjuste& e = x.e;
   DatosAjuste& a = x.a;
   DatosConjunto& j = x.j;
   DatosModelo& m = e.modelo.bloque;
   DatosNavegacion& v = e.modelo.navegacion;
-  // 23. Points.
+  // Points.
   for (uint32_t p = 0; p < a.np; ++p) {
     const double* Ni = a.bloques_puntos + 9 * size_t{p};
     const double* rp = a.termino_puntos + 3 * size_t{p};
@@ -464,7 +499,7 @@ void aplica_correcciones(Vista& x) {
     for (int c = 0; c < 3; ++c)
       for (int r = 0; r < 6; ++r) xp[c] += T[3 * r + c] * xi[r];
   }
-  // 24. Photographs.
+  // Photographs.
   for (uint32_t i = 0; i < a.n; ++i) {
     RegistroCentro& ct = m.centros[i];
     const double* xi = a.solucion_fotos + 6 * size_t{i};
@@ -475,7 +510,7 @@ void aplica_correcciones(Vista& x) {
     std::memcpy(ct.R, R, sizeof R);
     for (int c = 0; c < 6; ++c) j.acumulado_fotos[6 * size_t{i} + c] += static_cast<float>(xi[c]);
   }
-  // 25. Points; fixed control components keep their values.
+  // Points; fixed control components keep their values.
   bool pesado = (e.opciones & kOpcionApoyoPesado) != 0;
   for (uint32_t p = 0; p < a.np; ++p) {
     RegistroPunto& pt = m.puntos[p];
@@ -492,9 +527,9 @@ void aplica_correcciones(Vista& x) {
       j.acumulado_puntos[3 * size_t{p} + c] += static_cast<float>(xp[c]);
     }
   }
-  // 26. Navigation groups (the members of a parameter group share its corrections).
+  // Navigation groups (the members of a parameter group share its corrections).
   corrige_navegacion(a, v, 1.0);
-  // 27. Self-calibration; a focal-length unknown moves every principal distance.
+  // Self-calibration; a focal-length unknown moves every principal distance.
   if (a.k > 0 && x.k > 0) {
     for (size_t t = 0; t < a.k; ++t) m.valores_autocal[t] += static_cast<float>(a.solucion_autocal[t]);
     const ModeloAutocalibracion* ma = static_cast<const ModeloAutocalibracion*>(m.autocal);

@@ -14,8 +14,7 @@
 namespace blockadj {
 namespace {
 
-constexpr uint32_t kBitBnf = 1u << 18;
-constexpr int kPalabraBnf = 3 + 18;
+constexpr int kPalabraBnf = palabra_de_fichero(kFicheroConjunto);
 
 // The bytes from the pool's start through the terminator of the
 // highest-addressed name of the n given, then the byte after it only when it
@@ -89,7 +88,7 @@ Fin fase_conjunto_resultados(EstadoAjuste& e) {
   EstadoAjuste::DatosConjunto& x = e.conjunto;
   x = EstadoAjuste::DatosConjunto{};
   const ArgumentosAjuste& a = e.argumentos;
-  const bool fichero = a.salida != nullptr && (a.salida->ficheros & kBitBnf) != 0;
+  const bool fichero = a.salida != nullptr && (a.salida->ficheros & kFicheroConjunto) != 0;
   if (a.resultados == nullptr && !fichero) return Fin::kSigue;
   DatosModelo& m = e.modelo.bloque;
   const DatosDatum& d = e.modelo.datum;

@@ -26,13 +26,7 @@ namespace {
 RelojInforme g_reloj = nullptr;
 
 constexpr float kUmbralElevado = 3.08f;  // a normalised residual at or above it counts as high
-constexpr uint32_t kBitResTex = 1u << 2;
-constexpr uint32_t kBitStd = 1u << 3;
-constexpr uint32_t kBitAjs = 1u << 8;
-constexpr uint32_t kBitInf = 1u << 16;
-constexpr uint32_t kBitHtml = 1u << 17;
 
-// The dot-free suffixes and their words (word = 3 + file bit).
 void escribe_inf(FlujoSalida* s, const ContextoInforme& c) { escribe_informe_texto(s, c); }
 void escribe_html(FlujoSalida* s, const ContextoInforme& c) { escribe_informe_html(s, c); }
 void escribe_std(FlujoSalida* s, const ContextoInforme& c) { escribe_informe_estadisticas(s, c); }
@@ -46,12 +40,16 @@ NombresSalida g_nombres;  // the stage's names (a run serves one call at a time)
 bool es_fichero_de_entrada(const EstadoAjuste& e, const char16_t* ruta) { return es_entrada(e, ruta); }
 
 const FicheroResultado kFicherosInforme[] = {
-    {kBitInf, 3 + 16, u".inf", "\tEscribiendo el fichero de información, texto (.inf)...\n", escribe_inf},
-    {kBitHtml, 3 + 17, u".html", "\tEscribiendo el fichero de información, html (.html)...\n", escribe_html},
-    {kBitAjs, 3 + 8, u".ajs", "\tEscribiendo el fichero de valores ajustados\n", escribe_valores_ajustados},
-    {kBitResTex, 3 + 2, u"_res.tex", "\tEscribiendo el fichero de generación del pdf de residuos elevados\n",
-     escribe_fuente_residuos},
-    {kBitStd, 3 + 3, u".std", "\tEscribiendo el fichero de estadísticas\n", escribe_std},
+    {kFicheroInformeTexto, palabra_de_fichero(kFicheroInformeTexto), u".inf",
+     "\tEscribiendo el fichero de información, texto (.inf)...\n", escribe_inf},
+    {kFicheroInformeHtml, palabra_de_fichero(kFicheroInformeHtml), u".html",
+     "\tEscribiendo el fichero de información, html (.html)...\n", escribe_html},
+    {kFicheroValoresAjustados, palabra_de_fichero(kFicheroValoresAjustados), u".ajs",
+     "\tEscribiendo el fichero de valores ajustados\n", escribe_valores_ajustados},
+    {kFicheroResiduosTex, palabra_de_fichero(kFicheroResiduosTex), u"_res.tex",
+     "\tEscribiendo el fichero de generación del pdf de residuos elevados\n", escribe_fuente_residuos},
+    {kFicheroEstadisticas, palabra_de_fichero(kFicheroEstadisticas), u".std",
+     "\tEscribiendo el fichero de estadísticas\n", escribe_std},
 };
 const uint32_t kNumFicherosInforme = sizeof(kFicherosInforme) / sizeof(kFicherosInforme[0]);
 
@@ -137,10 +135,10 @@ bool prepara_estadisticas_informe(EstadoAjuste& e) {
   ValoresInforme& v = e.informe;
   const OpcionesSalida* o = e.argumentos.salida;
   uint32_t ficheros = o->ficheros;
-  bool informe = (ficheros & (kBitInf | kBitHtml)) != 0;
+  bool informe = (ficheros & (kFicheroInformeTexto | kFicheroInformeHtml)) != 0;
   uint32_t n = v.n_puntos_ajustados;
   // a. Largest normalised residual per point and the high-residual list.
-  if (((informe && (o->contenido_informe & kInfElevados)) || (ficheros & kBitResTex)) &&
+  if (((informe && (o->contenido_informe & kInfElevados)) || (ficheros & kFicheroResiduosTex)) &&
       v.residuos_fotos_norm != nullptr && v.observaciones_imagen != nullptr) {
     v.maximo_residuo_norm = static_cast<float*>(reserva(e, (size_t{n} + 1) * sizeof(float)));
     v.lista_elevados = static_cast<uint32_t*>(reserva(e, (size_t{n} + 1) * sizeof(uint32_t)));
@@ -157,7 +155,7 @@ bool prepara_estadisticas_informe(EstadoAjuste& e) {
   }
   // b. Zone means.
   bool zonas = (informe && (o->contenido_informe & kInfNivelesZonas)) ||
-               ((ficheros & kBitStd) && (o->contenido_estadisticas & kStdNivelesZonas));
+               ((ficheros & kFicheroEstadisticas) && (o->contenido_estadisticas & kStdNivelesZonas));
   if (zonas && v.residuos_fotos != nullptr && v.observaciones_imagen != nullptr) {
     bool girar = v.fotos_giradas != 0;
     calcula_residuos_zonas(residuos_fotos_listados(v), v.n_obs_imagen, v.observaciones_imagen, v.centros_ajustados,
@@ -250,11 +248,15 @@ bool escribe_camaras(EstadoAjuste& e, const Camara& incremento, Camara* final_) 
   if (detalle) log_texto(e, "\tEscribiendo el fichero de cámara incremental del ajuste\n");
   NombresSalida n;
   if (!prepara_nombres_salida(e, &n)) return false;
+  // A camera writer's failure text goes to the run's own text, not to the host's
+  // buffer, which only the run's exits write (the outcome is in the record, and
+  // the run's end reports it).
   const char16_t* ruta = ruta_resultado(n, u"_dif.int");
-  e.registro.palabras[35] |= es_entrada(e, ruta) ? kFlujoEscrituraProhibida
-                                                 : static_cast<uint32_t>(escribe_ficheroint(
-                                                       ruta, &incremento, v.decimales_camara, v.decimales_camara,
-                                                       e.argumentos.mensaje, e.idioma));
+  e.registro.palabras[kPalabraCamaraIncremento] |=
+      es_entrada(e, ruta) ? kFlujoEscrituraProhibida
+                          : static_cast<uint32_t>(escribe_ficheroint(ruta, &incremento, v.decimales_camara,
+                                                                     v.decimales_camara, e.texto_lector, e.idioma));
+  e.texto_lector[0] = 0;
   // The final camera: the camera file's combined with the increment, or the increment itself.
   bool con_fichero = e.modelo.bloque.calibracionUtil != 0;
   if (con_fichero) {
@@ -275,22 +277,23 @@ bool escribe_camaras(EstadoAjuste& e, const Camara& incremento, Camara* final_) 
   if ((e.camara.camara.marcas & kCamaraMedida) && e.camara.unidad_medida > 0) sigma *= e.camara.unidad_medida;
   uint32_t D = decimales_camara_final(sigma, con_fichero, v.decimales_camara);
   if (detalle) log_texto(e, "\tEscribiendo el fichero de cámara final del ajuste\n");
-  if (ficheros & (1u << 24)) {
+  if (ficheros & kFicheroCamaraAjustada) {
     ruta = ruta_resultado(n, u"_ajs.int");
-    e.registro.palabras[27] |= es_entrada(e, ruta) ? kFlujoEscrituraProhibida
-                                                   : static_cast<uint32_t>(escribe_ficheroint(
-                                                         ruta, final_, D, v.decimales_camara, e.argumentos.mensaje,
-                                                         e.idioma));
+    e.registro.palabras[palabra_de_fichero(kFicheroCamaraAjustada)] |=
+        es_entrada(e, ruta) ? kFlujoEscrituraProhibida
+                            : static_cast<uint32_t>(escribe_ficheroint(ruta, final_, D, v.decimales_camara,
+                                                                       e.texto_lector, e.idioma));
+    e.texto_lector[0] = 0;
   }
   CamaraCompacta compacta;
   int32_t kpb = interna_kpb___Belvane(final_, &compacta, 0);
-  if (ficheros & (1u << 25)) {
+  if (ficheros & kFicheroInformeCalibracion) {
     if (detalle) log_texto(e, "\tEscribiendo el fichero de generación del informe pdf de la calibración\n");
     char16_t trabajo[kBvRutaMax];
     nombre_trabajo(n, trabajo, kBvRutaMax);
     ruta = ruta_resultado(n, u"_int.tex");
     const OpcionesSalida* o = e.argumentos.salida;
-    e.registro.palabras[28] |=
+    e.registro.palabras[palabra_de_fichero(kFicheroInformeCalibracion)] |=
         es_entrada(e, ruta) ? kFlujoEscrituraProhibida
                             : static_cast<uint32_t>(escribe_informe_calibracion(
                                   ruta, e.idioma, final_, trabajo, o->unidad_foto, o->unidad_medida, D,
@@ -299,16 +302,16 @@ bool escribe_camaras(EstadoAjuste& e, const Camara& incremento, Camara* final_) 
   if (kpb >= kSinCompacta) return true;  // no compact camera: its three files are not written
   double angulos[3];
   int32_t codigo = codigo_orientacion_ins(e, angulos);
-  const struct { uint32_t bit; int palabra; const char16_t* sufijo; } compactos[] = {
-      {1u << 27, 30, u"_int.ini"}, {1u << 28, 31, u"_int.cmr"}, {1u << 29, 32, u"_int.cam"}};
+  const struct { uint32_t bit; const char16_t* sufijo; } compactos[] = {
+      {kFicheroCamaraIni, u"_int.ini"}, {kFicheroCamaraCmr, u"_int.cmr"}, {kFicheroCamaraCam, u"_int.cam"}};
   for (const auto& f : compactos) {
     if (!(ficheros & f.bit)) continue;
     ruta = ruta_resultado(n, f.sufijo);
-    int32_t r = es_entrada(e, ruta)                 ? static_cast<int32_t>(kFlujoEscrituraProhibida)
-                : f.palabra == 30                   ? escribe_int_ini(ruta, compacta, final_->marcas, codigo, angulos)
-                : f.palabra == 31                   ? escribe_ficheroint_cmr(ruta, &compacta, 0, 0)
-                                                    : escribe_ficheroint_Vexo(ruta, &compacta, 0, 0);
-    e.registro.palabras[f.palabra] |= static_cast<uint32_t>(r);
+    int32_t r = es_entrada(e, ruta)              ? static_cast<int32_t>(kFlujoEscrituraProhibida)
+                : f.bit == kFicheroCamaraIni     ? escribe_int_ini(ruta, compacta, final_->marcas, codigo, angulos)
+                : f.bit == kFicheroCamaraCmr     ? escribe_ficheroint_cmr(ruta, &compacta, 0, 0)
+                                                 : escribe_ficheroint_Vexo(ruta, &compacta, 0, 0);
+    e.registro.palabras[palabra_de_fichero(f.bit)] |= static_cast<uint32_t>(r);
   }
   return true;
 }
@@ -370,10 +373,12 @@ void escribe_informe_fallido(EstadoAjuste& e) {
   if (!prepara_nombres_salida(e, &n)) return;
   const char16_t* ruta = ruta_resultado(n, u".inf");
   if (es_entrada(e, ruta)) return;
+  // Its outcome is not looked at: the run already ends with its adjustment error.
   SalidaSegura s;
   toopen_safe(&s, ruta);
-  const uint32_t* puntuacion = e.informe.puntuacion_apoyo;
-  escribe_informe_error(&s.flujo, textos_informe(e.idioma), &e.registro, puntuacion, e.apoyo.puntos.n, e.apoyo.puntos.datos);
+  RegistroEjecucion copia = e.registro;
+  escribe_informe_error(&s.flujo, textos_informe(e.idioma), &copia, e.modelo.sistema_interno.niveles_apoyo,
+                        e.apoyo.puntos.n, e.apoyo.puntos.datos);
   toclose_safe(&s);
 }
 
@@ -427,7 +432,7 @@ bool escribe_ficheros_informe(EstadoAjuste& e, ContextoInforme& c) {
   for (uint32_t i = 0; i < kNumFicherosInforme; ++i) {
     const FicheroResultado& f = kFicherosInforme[i];
     if (e.argumentos.salida->ficheros & f.bit) escribe_fichero_resultado(e, f, c);
-    if (f.bit == kBitInf) {
+    if (f.bit == kFicheroInformeTexto) {
       // After the text report, written or not, the TeX sources' language.
       if (e.argumentos.salida->idioma_tex == 0xFF) e.argumentos.salida->idioma_tex = static_cast<uint8_t>(e.idioma);
     }

@@ -22,9 +22,12 @@
 namespace blockadj {
 namespace {
 
-constexpr uint32_t kBitOri = 1u << 9, kBitXml = 1u << 10, kBitEo = 1u << 12, kBitTex = 1u << 19;
-constexpr int kPalabraOri = 3 + 9, kPalabraXml = 3 + 10, kPalabraPares = 3 + 11, kPalabraEo = 3 + 12;
-constexpr int kPalabraImaster = 3 + 13, kPalabraTex = 3 + 19;
+constexpr int kPalabraOri = palabra_de_fichero(kFicheroOrientaciones);
+constexpr int kPalabraXml = palabra_de_fichero(kFicheroOrientacionesXml);
+constexpr int kPalabraPares = palabra_de_fichero(kFicheroIntercambio);
+constexpr int kPalabraEo = palabra_de_fichero(kFicheroListaOrientaciones);
+constexpr int kPalabraImaster = palabra_de_fichero(kFicheroImageMaster);
+constexpr int kPalabraTex = palabra_de_fichero(kFicheroFuentePdf);
 // Photograph and pair file bits (+0x40) and Image Master bits (+0x60).
 constexpr uint8_t kVexoRel = 1, kVexoAbs = 2, kVexoAbs2 = 4, kPatbMod = 8, kPatbFoto = 16;
 constexpr uint8_t kImExt = 1, kImLista = 2, kImRel = 4, kImImc = 8;
@@ -152,7 +155,7 @@ bool orientaciones(Etapa& t) {
   const RegistroCentro* epocas = v.centros_navegacion;
   const uint32_t ne = epocas != nullptr ? v.n_centros_navegacion : 0;
   const uint32_t ficheros = t.o().ficheros;
-  if (ficheros & kBitOri) {
+  if (ficheros & kFicheroOrientaciones) {
     log_fichero(e, "\tEscribiendo el fichero ori\n");
     por_ruta(e, ruta_resultado(t.n, u".ori"), kPalabraOri, [&](const char16_t* r) {
       return escribe_fichero_ori(r, m.centros, m.n_centros, epocas, ne, 1, v.decimales_xy_centros,
@@ -160,7 +163,7 @@ bool orientaciones(Etapa& t) {
                                  e.idioma);
     });
   }
-  if (ficheros & kBitXml) {
+  if (ficheros & kFicheroOrientacionesXml) {
     log_fichero(e, "\tEscribiendo el fichero de valores ajustados en formato xml\n");
     double* modelo = puntos_modelo_xml(e);
     if (modelo == nullptr) return false;
@@ -194,7 +197,7 @@ bool orientaciones(Etapa& t) {
       towrite8_string(s, "</Topology>\n</BelvanePointFile>\n");
     });
   }
-  if (ficheros & kBitEo) {
+  if (ficheros & kFicheroListaOrientaciones) {
     const int32_t* orden = v.orden_listado;
     uint32_t filas = v.orden_listado != nullptr ? v.n_listado : m.n_centros;
     for (int convencion : {0, 2}) {
@@ -514,7 +517,7 @@ bool escribe_orientaciones_e_intercambio(EstadoAjuste& e, const ContextoInforme&
 }
 
 void escribe_fuente_pdf(EstadoAjuste& e, const ContextoInforme& c) {
-  if (!(e.argumentos.salida->ficheros & kBitTex)) return;
+  if (!(e.argumentos.salida->ficheros & kFicheroFuentePdf)) return;
   NombresSalida n;
   if (!prepara_nombres_salida(e, &n)) return;
   log_fichero(e, "\tEscribiendo el fichero de generación del informe pdf\n");

@@ -15,7 +15,6 @@
 namespace blockadj {
 namespace {
 
-constexpr uint32_t kBitGraficoResiduos = 1u << 5;
 constexpr uint32_t kObservacionEnlace = 0x1001, kObservacionApoyo = 0x1002;
 constexpr uint32_t kLineaDistorsion = 0x3000;
 constexpr uint32_t kElipsoideCentro = 0x3000, kElipsoidePunto = 0x3002;
@@ -44,11 +43,21 @@ struct Lista {
   }
 };
 
-// stem + suffix in the photographs folder, or null (does not fit, or names an input).
-const char16_t* ruta_grafico(EstadoAjuste& e, const char16_t* sufijo, char16_t* ruta, size_t capacidad) {
+constexpr int kResiduos = 0, kBloque = 1;  // index of each graphic's outcome in EstadoAjuste::graficos
+
+// stem + suffix in the photographs folder, or null (does not fit, or names an
+// input: the graphic's outcome says which).
+const char16_t* ruta_grafico(EstadoAjuste& e, int grafico, const char16_t* sufijo, char16_t* ruta, size_t capacidad) {
   int truncado = 0;
   strbuild16(ruta, capacidad, &truncado, e.nombres.carpeta, e.nombres.tallo, sufijo, nullptr);
-  if (truncado || es_fichero_de_entrada(e, ruta)) return nullptr;
+  if (truncado) {
+    e.graficos[grafico] = static_cast<int32_t>(kFlujoNombreInvalido);
+    return nullptr;
+  }
+  if (es_fichero_de_entrada(e, ruta)) {
+    e.graficos[grafico] = static_cast<int32_t>(kFlujoEscrituraProhibida);
+    return nullptr;
+  }
   return ruta;
 }
 
@@ -78,12 +87,13 @@ void distorsion(EstadoAjuste& e, const Camara& cam, double x, double y, float v[
 }  // namespace
 
 void escribe_grafico_residuos(EstadoAjuste& e, const ContextoInforme& c) {
-  if (!(e.argumentos.salida->ficheros & kBitGraficoResiduos)) return;
+  if (!(e.argumentos.salida->ficheros & kFicheroGraficoResiduos)) return;
   const ValoresInforme& v = *c.v;
   if (v.residuos_fotos == nullptr || v.observaciones_imagen == nullptr) return;
   if (log_detalle(e, kLogFicheros)) log_texto(e, "\tEscribiendo el gráfico con los residuos de las fotocoordenadas\n");
   char16_t ruta[kBvRutaMax];
-  if (ruta_grafico(e, u"_res.gra", ruta, kBvRutaMax) == nullptr) return;
+  if (ruta_grafico(e, kResiduos, u"_res.gra", ruta, kBvRutaMax) == nullptr) return;
+  e.graficos[kResiduos] = kGraSinMemoria;  // until it is written
   const float* w = v.ventana_fotocoordenadas;
   // The photo-coordinate frame.
   Lista<GraRegistroContorno> marco;
@@ -131,9 +141,10 @@ void escribe_grafico_residuos(EstadoAjuste& e, const ContextoInforme& c) {
       r = GraRegistroLinea{5, kLineaDistorsion, nullptr, kPuntosLinea, pl, vl};
     }
   }
-  Crea_fdibujo(ruta, static_cast<int>(v.decimales_gpsins), nullptr,
-               reinterpret_cast<const GraAjusteLista*>(e.modelo.grafico.ajustes), marco.cierra(), obs.cierra(),
-               cam != nullptr ? rejilla.cierra() : nullptr, nullptr, nullptr);
+  e.graficos[kResiduos] = Crea_fdibujo(ruta, static_cast<int>(v.decimales_gpsins), nullptr,
+                                       reinterpret_cast<const GraAjusteLista*>(e.modelo.grafico.ajustes),
+                                       marco.cierra(), obs.cierra(), cam != nullptr ? rejilla.cierra() : nullptr,
+                                       nullptr, nullptr);
 }
 
 bool escribe_grafico_bloque(EstadoAjuste& e, const ContextoInforme& c) {
@@ -194,11 +205,12 @@ bool escribe_grafico_bloque(EstadoAjuste& e, const ContextoInforme& c) {
                                {xx, xy, yy, xz, yz, zz}};
     }
   char16_t ruta[kBvRutaMax];
-  if (ruta_grafico(e, u".gra", ruta, kBvRutaMax) != nullptr) {
+  if (ruta_grafico(e, kBloque, u".gra", ruta, kBvRutaMax) != nullptr) {
     const Sistema* s = e.modelo.sistema_interno.sistema_en_uso != nullptr ? e.modelo.sistema_interno.sistema_en_uso
                                                                           : e.argumentos.sistema;
-    Crea_fdibujo(ruta, static_cast<int>(v.decimales_gpsins), s, reinterpret_cast<const GraAjusteLista*>(g.ajustes),
-                 g.puntos, g.fotos, control.cierra(), elipsoides.cierra(), nullptr);
+    e.graficos[kBloque] =
+        Crea_fdibujo(ruta, static_cast<int>(v.decimales_gpsins), s, reinterpret_cast<const GraAjusteLista*>(g.ajustes),
+                     g.puntos, g.fotos, control.cierra(), elipsoides.cierra(), nullptr);
   }
   if (e.log != nullptr) {
     log_texto(e, "Terminado de generar el gráfico\n");
@@ -211,12 +223,13 @@ void escribe_grafico_salida(EstadoAjuste& e) {
   const DatosGrafico& g = e.modelo.grafico;
   if (!g.listo) return;
   char16_t ruta[kBvRutaMax];
-  if (ruta_grafico(e, u".gra", ruta, kBvRutaMax) == nullptr) return;
+  if (ruta_grafico(e, kBloque, u".gra", ruta, kBvRutaMax) == nullptr) return;
   const Sistema* s = e.modelo.sistema_interno.sistema_en_uso != nullptr ? e.modelo.sistema_interno.sistema_en_uso
                                                                         : e.argumentos.sistema;
   int decimales = static_cast<int>(e.informe.decimales_gpsins);
-  Crea_fdibujo(ruta, decimales < 0 ? 0 : decimales, s, reinterpret_cast<const GraAjusteLista*>(g.ajustes), g.puntos,
-               g.fotos, nullptr, nullptr, nullptr);
+  e.graficos[kBloque] = Crea_fdibujo(ruta, decimales < 0 ? 0 : decimales, s,
+                                     reinterpret_cast<const GraAjusteLista*>(g.ajustes), g.puntos, g.fotos, nullptr,
+                                     nullptr, nullptr);
 }
 
 }  // namespace blockadj

@@ -2,7 +2,8 @@
 // graphic (_res.gra) of the image residuals with the distortion grid, the
 // block graphic (.gra) of a successful run with its control residuals and
 // error ellipsoids, and the block graphic of a run that ends early. Their
-// results are not recorded (no graphic makes a run end with 101).
+// outcomes have no word of the record (no graphic makes a run end with 101):
+// EstadoAjuste::graficos keeps them for the host's list of result files.
 #pragma once
 #include "contexto_informe.h"
 #include "estado_ajuste.h"

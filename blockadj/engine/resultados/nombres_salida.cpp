@@ -11,13 +11,6 @@
 namespace blockadj {
 namespace {
 
-size_t longitud(const char16_t* s) {
-  size_t n = 0;
-  if (s != nullptr)
-    while (s[n] != 0) ++n;
-  return n;
-}
-
 bool separador(char16_t c) { return c == u'/' || c == u'\\'; }
 
 bool igual(const char16_t* a, const char16_t* b) {
@@ -29,7 +22,7 @@ bool igual(const char16_t* a, const char16_t* b) {
 
 // Creates every missing level of an absolute folder path ending with '/'.
 void crea_niveles(char16_t* ruta) {
-  size_t n = longitud(ruta);
+  size_t n = strlen16(ruta);
   for (size_t i = 1; i < n; ++i) {
     if (ruta[i] != u'/') continue;
     ruta[i] = 0;

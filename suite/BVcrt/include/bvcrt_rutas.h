@@ -51,8 +51,9 @@ BV_EXPORT int BVCreateDirectory16(const char16_t* path);
 BV_EXPORT int fileclass16(const char16_t* path);
 // Copies src onto dst, replacing dst if it exists (content only; dst gets the
 // default mode). Returns 0 on success, 1 on failure (src missing, dst not
-// writable, write error); a failed copy leaves no partial dst behind when dst
-// did not exist before. NOTE: 0 is success, unlike the BOOL it replaces.
+// writable, write error). dst is written as every output stream is, complete
+// or nothing (toopen_mixed): a failed copy leaves no partial dst behind and an
+// existing dst as it was. NOTE: 0 is success, unlike the BOOL it replaces.
 BV_EXPORT int BVCopyFile16(const char16_t* src, const char16_t* dst);
 // Puts the file src in place of dst (a rename: dst replaced when it exists,
 // in one step on the same file system, so a reader of dst sees the old or the

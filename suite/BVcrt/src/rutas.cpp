@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bvcrt_flujo.h"
 #include "bvcrt_rutas.h"
 #include "rutas_interno.h"
 #include "utf.h"
@@ -194,32 +195,28 @@ BV_EXPORT int BVCopyFile16(const char16_t* src, const char16_t* dst) {
     ::close(in);
     return 1;
   }
-  const int out = ::open(b.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out < 0) {
+  // Written as every output is (complete or nothing): a copy that fails
+  // half-way leaves the file it was to replace as it was, and no half file.
+  FlujoSalida out{};
+  if (toopen_mixed(&out, dst) != 0) {
     ::close(in);
     return 1;
   }
   char buffer[16384];
-  bool bien = true;
+  bool leido = true;
   for (;;) {
     const ssize_t r = ::read(in, buffer, sizeof buffer);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) {
-      bien = r == 0;
+      leido = r == 0;
       break;
     }
-    for (ssize_t hecho = 0; hecho < r && bien;) {
-      const ssize_t w = ::write(out, buffer + hecho, static_cast<size_t>(r - hecho));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) bien = false;
-      else hecho += w;
-    }
-    if (!bien) break;
+    towrite8_bytes(&out, buffer, static_cast<size_t>(r));
+    if (out.estado != kFlujoBien) break;
   }
   ::close(in);
-  if (::close(out) != 0) bien = false;
-  if (!bien && !existia) ::unlink(b.c_str());
-  return bien ? 0 : 1;
+  if (!leido && out.estado == kFlujoBien) out.estado = kFlujoErrorDesconocido;  // the source could not be read
+  return toclose_generic(&out) == 0 ? 0 : 1;
 }
 
 BV_EXPORT int BVMoveFile16(const char16_t* src, const char16_t* dst) {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "BVcrt.h"
+#include "partes_ruta.h"
 
 namespace grafico {
 
@@ -27,12 +28,7 @@ bool ruta_utf8(const char16_t* ruta, std::string& salida) {
   return true;
 }
 
-const char16_t* nombre_de_ruta(const char16_t* ruta) {
-  const char16_t* p = ruta;
-  for (const char16_t* q = ruta; *q; ++q)
-    if (*q == u'/' || *q == u'\\') p = q + 1;
-  return p;
-}
+const char16_t* nombre_de_ruta(const char16_t* ruta) { return ruta + bvruta::partes_ruta(ruta).nombre; }
 
 bool utf8_valido(const char* s, size_t n) {
   size_t i = 0;
@@ -117,72 +113,44 @@ void mensaje_no_escribe(const char16_t* ruta, uint32_t idioma, char16_t* buf, si
 }
 
 EscrituraSegura::~EscrituraSegura() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    ::unlink(temporal_.c_str());
-  }
+  if (!abierto_) return;
+  // Unfinished: the stream's temporary file goes, the target stays as it was.
+  fallo_ = true;
+  flujo_.estado = flujo_.estado != 0 ? flujo_.estado : kFlujoErrorCierre;
+  toclose_generic(&flujo_);
 }
 
 bool EscrituraSegura::abre(const char16_t* ruta) {
   fallo_ = false;
-  usado_ = 0;
-  if (!ruta_utf8(ruta, destino_)) {
+  abierto_ = false;
+  std::string r;
+  if (!ruta_utf8(ruta, r) || toopen_mixed(&flujo_, ruta) != 0) {
     fallo_ = true;
     return false;
   }
-  temporal_ = destino_ + ".tmpXXXXXX";
-  fd_ = ::mkstemp(temporal_.data());
-  if (fd_ < 0) {
-    fallo_ = true;
-    return false;
-  }
-  // mkstemp makes the file 0600; a graphic or configuration gets the usual
-  // permissions of a new file.
-  mode_t m = ::umask(0);
-  ::umask(m);
-  ::fchmod(fd_, 0666 & ~m);
+  abierto_ = true;
   return true;
 }
 
-void EscrituraSegura::vacia() {
-  size_t hecho = 0;
-  while (!fallo_ && hecho < usado_) {
-    ssize_t k = ::write(fd_, buffer_ + hecho, usado_ - hecho);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) {
-      fallo_ = true;
-      break;
-    }
-    hecho += static_cast<size_t>(k);
-  }
-  usado_ = 0;
-}
-
 void EscrituraSegura::escribe(const void* datos, size_t n) {
-  if (fd_ < 0 || fallo_) return;
-  const char* p = static_cast<const char*>(datos);
-  while (n > 0 && !fallo_) {
-    if (usado_ == sizeof buffer_) vacia();
-    size_t k = sizeof buffer_ - usado_;
-    if (k > n) k = n;
-    std::memcpy(buffer_ + usado_, p, k);
-    usado_ += k;
-    p += k;
-    n -= k;
-  }
+  if (!abierto_ || fallo()) return;
+  towrite8_bytes(&flujo_, datos, n);
 }
 
 void EscrituraSegura::escribe(const char* texto) { escribe(texto, std::strlen(texto)); }
 
 bool EscrituraSegura::cierra() {
-  if (fd_ < 0) return false;
-  vacia();
-  if (!fallo_ && ::fsync(fd_) != 0 && errno != EINVAL) fallo_ = true;
-  if (::close(fd_) != 0) fallo_ = true;
-  fd_ = -1;
-  if (!fallo_ && ::rename(temporal_.c_str(), destino_.c_str()) != 0) fallo_ = true;
-  if (fallo_) ::unlink(temporal_.c_str());
-  return !fallo_;
+  if (!abierto_) return false;
+  abierto_ = false;
+  // A graphic or configuration is on the disk before it replaces the old one.
+  if (flujo_.estado == 0 && flujo_.renombre != nullptr) {
+    to_internalflush(&flujo_);
+    flujo_.escritos += static_cast<uint32_t>(flujo_.posicion - flujo_.inicio);
+    flujo_.posicion = flujo_.inicio;
+    if (flujo_.estado == 0 && ::fsync(static_cast<int>(flujo_.manejador)) != 0 && errno != EINVAL) fallo_ = true;
+  }
+  if (fallo_ && flujo_.estado == 0) flujo_.estado = kFlujoErrorCierre;
+  return toclose_generic(&flujo_) == 0 && !fallo_;
 }
 
 }  // namespace grafico

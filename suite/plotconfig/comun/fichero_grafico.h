@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <string>
 
+#include "flujo_salida.h"
+
 namespace grafico {
 
 // The UTF-8 form of a UTF-16 path; false when it is null, empty or does not
 // fit (4096 units).
 bool ruta_utf8(const char16_t* ruta, std::string& salida);
-// The file name of a path (after the last '/' or '\').
+// The file name of a path (after the last '/' or '\'; the rule of partes_ruta.h).
 const char16_t* nombre_de_ruta(const char16_t* ruta);
 
 // Whether bytes are well-formed UTF-8 (no overlong form, surrogate or value
@@ -32,9 +34,12 @@ int lee_fichero(const char16_t* ruta, size_t max, char** datos, size_t* n);
 // 2 Italian; others as 0) into buf (capacidad units, always terminated).
 void mensaje_no_escribe(const char16_t* ruta, uint32_t idioma, char16_t* buf, size_t capacidad);
 
-// A file being written. Open, write any number of times, then cierra(): only
-// a successful cierra() puts the file in place. The destructor of an unclosed
-// one removes its temporary file.
+// A file being written: BVcrt's output stream, so a graphic is written as
+// every other output of the system is (a temporary file beside it renamed
+// over it when complete; a link keeps pointing where it did and the file it
+// names is replaced; a device is written directly). Open, write any number of
+// times, then cierra(): only a successful cierra() puts the file in place.
+// The destructor of an unclosed one removes its temporary file.
 class EscrituraSegura {
  public:
   EscrituraSegura() = default;
@@ -44,17 +49,14 @@ class EscrituraSegura {
   bool abre(const char16_t* ruta);
   void escribe(const void* datos, size_t n);
   void escribe(const char* texto);
-  bool fallo() const { return fallo_; }
+  bool fallo() const { return fallo_ || flujo_.estado != 0; }
   // Flushes, closes and renames: true when the file is in place.
   bool cierra();
 
  private:
-  void vacia();
-  int fd_ = -1;
+  FlujoSalida flujo_{};
+  bool abierto_ = false;
   bool fallo_ = false;
-  std::string destino_, temporal_;
-  char buffer_[1 << 16];
-  size_t usado_ = 0;
 };
 
 }  // namespace grafico

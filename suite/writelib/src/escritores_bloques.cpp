@@ -3,6 +3,7 @@
 #include "escritores_bloques.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "BV2D3D.h"
@@ -40,8 +41,7 @@ void escribe_nombre(FlujoSalida* s, const char* sangria, const char* nombre) {
   towrite8_string(s, sangria);
   const char* n = nombre ? nombre : "";
   towrite8_string(s, n);
-  size_t largo = 0;
-  while (n[largo]) ++largo;
+  const size_t largo = std::strlen(n);
   for (size_t k = largo; k < kAnchoNombre; ++k) towrite8_string(s, " ");
 }
 
