@@ -114,9 +114,6 @@ Fin abre_memoria(EstadoAjuste& e) {
   e.memoria = get_new_plist();
   e.marca_conjunto = &e.marca_conjunto;
   e.grafico_posible = 0;
-  // The centres of this run hold their photographs until its own result set
-  // renames them (a previous run's renaming says nothing about this one).
-  e.conjunto.centros_con_nombre = false;
   return e.memoria == kListaNinguna ? Fin::kMemoria : Fin::kSigue;
 }
 

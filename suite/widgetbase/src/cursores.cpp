@@ -15,19 +15,28 @@ WB_CLASE FuenteInterfaz BV_Font_mssans = {u"DejaVu Sans", 11, 400};
 namespace {
 constexpr uint32_t kNegro = 0xFF000000u, kBlanco = 0xFFFFFFFFu;
 constexpr uint32_t kLadoMaximo = 256;
-}  // namespace
 
-BV_EXPORT int makeCursorBN(NativeCursor* c, const _CursorBN* im) {
+// The checks and the pixel buffer both cursor builders share: 0 with px sized
+// to the image, 1 for an image a cursor cannot take, -2 without memory.
+template <class Imagen>
+int prepara(NativeCursor* c, const Imagen* im, std::vector<uint32_t>& px) {
   if (!c) return 1;
   c->h = nullptr;
   if (!im || !im->bytes || im->ancho == 0 || im->alto == 0 || im->ancho > kLadoMaximo || im->alto > kLadoMaximo)
     return 1;
-  std::vector<uint32_t> px;
   try {
     px.resize(size_t(im->ancho) * im->alto);
   } catch (...) {
     return -2;
   }
+  return 0;
+}
+
+}  // namespace
+
+BV_EXPORT int makeCursorBN(NativeCursor* c, const _CursorBN* im) {
+  std::vector<uint32_t> px;
+  if (int r = prepara(c, im, px)) return r;
   for (size_t i = 0; i < px.size(); ++i) {
     switch (im->bytes[i]) {
       case 0: px[i] = kBlanco; break;
@@ -41,16 +50,8 @@ BV_EXPORT int makeCursorBN(NativeCursor* c, const _CursorBN* im) {
 }
 
 BV_EXPORT int makeCursorBN_Bitmap(NativeCursor* c, const Bitmap* im) {
-  if (!c) return 1;
-  c->h = nullptr;
-  if (!im || !im->bytes || im->ancho == 0 || im->alto == 0 || im->ancho > kLadoMaximo || im->alto > kLadoMaximo)
-    return 1;
   std::vector<uint32_t> px;
-  try {
-    px.resize(size_t(im->ancho) * im->alto);
-  } catch (...) {
-    return -2;
-  }
+  if (int r = prepara(c, im, px)) return r;
   for (size_t i = 0; i < px.size(); ++i) px[i] = im->bytes[i] == 1 ? kNegro : 0;
   c->h = bv_crea_cursor_argb(int(im->ancho), int(im->alto), 0, 0, px.data());
   return c->h ? 0 : -2;
